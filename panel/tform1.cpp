@@ -1,0 +1,312 @@
+#include "panel/tform1.h"
+
+#include "keys/key_check.h"
+#include "keys/key_file.h"
+#include "keys/random_key.h"
+#include "platform/application.h"
+#include "platform/program_start.h"
+#include "texts/cipher_text.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QSaveFile>
+
+namespace morvek {
+
+namespace {
+
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+std::string localPath(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+// Shows the two texts once when automatic processing ends, however it ends.
+class EchoAtEnd {
+public:
+    EchoAtEnd(TForm1& form, bool& deferEcho) : form_(form), deferEcho_(deferEcho) { deferEcho_ = true; }
+    ~EchoAtEnd() {
+        deferEcho_ = false;
+        form_.Eingabe->showText(QString::fromLatin1(form_.InputText));
+        form_.Ausgabe->showText(QString::fromLatin1(form_.OutputText));
+    }
+    EchoAtEnd(const EchoAtEnd&) = delete;
+    EchoAtEnd& operator=(const EchoAtEnd&) = delete;
+
+private:
+    TForm1& form_;
+    bool& deferEcho_;
+};
+
+} // namespace
+
+int TForm1::keyCardIndex(int symbol) const { return ComboBox[symbol]->currentIndex(); }
+int TForm1::discIndex(int place) const { return ComboBoxS[place]->currentIndex(); }
+
+Positions TForm1::positions() const {
+    Positions out;
+    for (int p = 1; p <= kPlaceCount; ++p) {
+        out[p] = ComboBoxSS[p]->currentIndex();
+    }
+    return out;
+}
+
+void TForm1::setPositionIndex(int place, int position) { ComboBoxSS[place]->setCurrentIndex(position); }
+
+bool TForm1::encipherMode() const { return RadioButton2->isChecked(); }
+
+void TForm1::Button38Click() {
+    const EditionTexts& t = edition_.texts;
+    Eingabe->clearLines();
+    for (QWidget* w : {static_cast<QWidget*>(Button[41]), static_cast<QWidget*>(Button[35]),
+                       static_cast<QWidget*>(Button[40]), static_cast<QWidget*>(Button[37]),
+                       static_cast<QWidget*>(Eingabe), static_cast<QWidget*>(Ausgabe)}) {
+        w->setEnabled(false);
+    }
+    ErrorCount = 0;
+    KeyCardValid = 0;
+    DiscsValid = 0;
+    for (int k = 1; k <= kSymbolCount; ++k) {
+        machine.KeyCardPerm[k] = checkedByte(keyCardIndex(k));
+    }
+    ErrorCount = countCardErrors(machine.KeyCardPerm);
+    if (ErrorCount > 0) {
+        Ausgabe->clearLines();
+        Ausgabe->addLine(text(t.cardRejected));
+        KeyCardValid = 0;
+        return;
+    }
+    Ausgabe->clearLines();
+    Ausgabe->addLine(text(t.cardAccepted));
+    KeyCardValid = 1;
+
+    std::array<int, kPlaceCount> discs{};
+    for (int p = 1; p <= kPlaceCount; ++p) {
+        discs[static_cast<std::size_t>(p - 1)] = discIndex(p);
+    }
+    if (discOrderValid(discs)) {
+        Ausgabe->addLine(text(t.discsAccepted));
+        DiscsValid = 1;
+    } else {
+        Ausgabe->addLine(text(t.discsRejected));
+        DiscsValid = 0;
+    }
+    if (DiscsValid == 1 && KeyCardValid == 1) {
+        for (QWidget* w : {static_cast<QWidget*>(Button[37]), static_cast<QWidget*>(Eingabe),
+                           static_cast<QWidget*>(Ausgabe), static_cast<QWidget*>(Button[35]),
+                           static_cast<QWidget*>(Button[40]), static_cast<QWidget*>(Button[41])}) {
+            w->setEnabled(true);
+        }
+    }
+    Init();
+}
+
+void TForm1::Button36Click() {
+    Button[37]->setEnabled(false);
+    Button[38]->setEnabled(false);
+    for (int p = 1; p <= kPlaceCount; ++p) {
+        ComboBoxS[p]->setCurrentIndex(kMaintenanceDiscs[static_cast<std::size_t>(p - 1)]);
+    }
+    for (int k = 1; k <= kSymbolCount; ++k) {
+        ComboBox[k]->setCurrentIndex(kMaintenanceCard[static_cast<std::size_t>(k - 1)]);
+    }
+    Button[38]->setEnabled(true);
+    Button38Click();
+}
+
+void TForm1::Button42Click() {
+    DiscsValid = 0;
+    KeyCardValid = 0;
+    Button[37]->setEnabled(false);
+    Button[38]->setEnabled(false);
+    if (edition_.randomKeyDisablesCipherButtons) {
+        Button[35]->setEnabled(false);
+        Button[40]->setEnabled(false);
+    }
+    auto generator = seededKeyGenerator();
+    const DrawnKey key = drawRandomKey(generator);
+    for (int k = 1; k <= kSymbolCount; ++k) {
+        ComboBox[k]->setCurrentIndex(key.card[static_cast<std::size_t>(k - 1)]);
+    }
+    for (int p = 1; p <= kPlaceCount; ++p) {
+        ComboBoxS[p]->setCurrentIndex(key.discs[static_cast<std::size_t>(p - 1)]);
+    }
+    Button[38]->setEnabled(true);
+}
+
+void TForm1::Button37Click() {
+    const QDate today = QDate::currentDate();
+    SaveDialog1.setFileName(QString::fromStdString(
+        proposedKeyFileName(today.day(), today.month(), today.year())));
+    SaveDialog1.setFilter(text(edition_.texts.keySaveFilter));
+    if (!SaveDialog1.Execute()) {
+        return;
+    }
+    LastFileName = SaveDialog1.fileName();
+    writeKeyFile(localPath(LastFileName), machine.KeyRecord);
+}
+
+void TForm1::Button39Click() {
+    KeyCardValid = 0;
+    DiscsValid = 0;
+    Button[38]->setEnabled(false);
+    Button[37]->setEnabled(false);
+    OpenDialog1.setFilter(text(edition_.texts.keyLoadFilter));
+    if (!OpenDialog1.Execute()) {
+        Button[38]->setEnabled(true);
+        return;
+    }
+    LastFileName = OpenDialog1.fileName();
+    // A record that cannot be read or shown is refused whole, before
+    // anything of it is taken.
+    machine.KeyRecord = readKeyFile(localPath(LastFileName));
+    for (int k = 1; k <= kSymbolCount; ++k) {
+        ComboBox[k]->setCurrentIndex(machine.KeyRecord.KeyCard[k]);
+    }
+    for (int p = 1; p <= kPlaceCount; ++p) {
+        ComboBoxS[p]->setCurrentIndex(machine.KeyRecord.DiscOrder[p]);
+    }
+    Button[38]->setEnabled(true);
+}
+
+void TForm1::Button35Click() {
+    SaveDialog1.setFileName(text(common::kCipherTextProposedName));
+    SaveDialog1.setFilter(text(edition_.texts.cipherTextFilter));
+    if (!SaveDialog1.Execute()) {
+        return;
+    }
+    LastFileName = SaveDialog1.fileName();
+    const QString name = LastFileName + text(common::kCipherTextExtension);
+    const std::string bytes = utf8ToCp1252(Ausgabe->text().toStdString());
+
+    // The earlier file is replaced only once the new bytes are all written.
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw InOutError(QStringLiteral("Cannot create %1: %2").arg(name, file.errorString()).toStdString());
+    }
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.commit()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        throw InOutError(QStringLiteral("Cannot write %1: %2").arg(name, why).toStdString());
+    }
+}
+
+void TForm1::Button40Click() {
+    OpenDialog1.setFilter(text(edition_.texts.cipherTextFilter));
+    if (!OpenDialog1.Execute()) {
+        return;
+    }
+    LastFileName = OpenDialog1.fileName();
+    QFile file(LastFileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw InOutError(QStringLiteral("Cannot open %1: %2").arg(LastFileName, file.errorString()).toStdString());
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw InOutError(QStringLiteral("Cannot read %1: %2").arg(LastFileName, file.errorString()).toStdString());
+    }
+    const std::string loaded = cp1252ToUtf8(normaliseLoadedText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    Lade->replaceContent(QString::fromStdString(loaded));
+}
+
+void TForm1::Button41Click() {
+    if (!(DiscsValid == 1 && KeyCardValid == 1)) {
+        return;
+    }
+    InputText.clear();
+    OutputText.clear();
+    Eingabe->clearLines();
+    Ausgabe->clearLines();
+    const QString loaded = Lade->text();
+    if (loaded.size() < 2) {
+        return;
+    }
+    InputText.reserve(static_cast<std::size_t>(loaded.size()));
+    OutputText.reserve(static_cast<std::size_t>(loaded.size()));
+    const EchoAtEnd echo(*this, deferEcho_);
+    for (const QChar c : loaded) {
+        const char16_t code = c.unicode();
+        // Characters beyond ASCII are no symbol characters.
+        const AutoCharacter mapped = mapAutoCharacter(code < 0x80 ? static_cast<unsigned char>(code) : 0x80, machine.SymbolChars);
+        if (mapped.symbol == 0) {
+            continue;
+        }
+        KeyChar.assign(1, mapped.keyChar);
+        machine.InputSymbol = mapped.symbol;
+        InputText += KeyChar;
+        TextIO();
+    }
+}
+
+void TForm1::TextIO() {
+    if (!deferEcho_) {
+        Eingabe->showText(QString::fromLatin1(InputText));
+    }
+    Rotation();
+    OutputText += machine.SymbolChars[machine.CipherValue];
+    if (!deferEcho_) {
+        Ausgabe->showText(QString::fromLatin1(OutputText));
+    }
+}
+
+const KeyDef* TForm1::keyOfButton(int buttonNumber) const {
+    for (const KeyDef& key : kKeyboard) {
+        if (key.button == buttonNumber) {
+            return &key;
+        }
+    }
+    return nullptr;
+}
+
+void TForm1::KeyButtonClick(int buttonNumber) {
+    if (!(DiscsValid == 1 && KeyCardValid == 1)) {
+        return;
+    }
+    if (buttonNumber == kSpaceKeyButton) {
+        KeyChar.assign(1, kSpaceChar);
+        machine.InputSymbol = kSymbolY;
+    } else {
+        const KeyDef* key = keyOfButton(buttonNumber);
+        if (key == nullptr) {
+            throw RangeError();
+        }
+        KeyChar.assign(1, key->character);
+        machine.InputSymbol = symbolOfChar(key->character);
+    }
+    InputText += KeyChar;
+    TextIO();
+}
+
+void TForm1::RadioButton1Click() {
+    Button[kSpaceKeyButton]->setEnabled(false);
+    Button[kYKeyButton]->setEnabled(true);
+}
+
+void TForm1::RadioButton2Click() {
+    Button[kSpaceKeyButton]->setEnabled(true);
+    Button[kYKeyButton]->setEnabled(false);
+}
+
+void TForm1::Panel1Click() {
+    InputText.clear();
+    OutputText.clear();
+    Eingabe->clearLines();
+    Ausgabe->clearLines();
+    Lade->clearLines();
+}
+
+void TForm1::Button33Click() {
+    platform::setApplicationHelpFile(text(common::kHelpFile));
+    platform::helpContents(helpViewer);
+}
+
+void TForm1::BtstartClick() {
+    // Nothing is reported when no converter can be started.
+    platform::startProgram(text(common::kConverterProgram));
+}
+
+void TForm1::Button29Click() {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+} // namespace morvek

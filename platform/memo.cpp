@@ -1,0 +1,111 @@
+#include "platform/memo.h"
+
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace morvek::platform {
+
+namespace {
+
+// The document keeps one kind of line break; CR LF and a lone CR are line
+// breaks as well, as in the files the windows are filled from.
+QString toDocumentText(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+Memo::Memo(bool wrapAnywhere, bool acceptsEnter, QWidget* parent)
+    : QPlainTextEdit(parent), acceptsEnter_(acceptsEnter) {
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Word wrap lays out a long text without blanks very slowly.
+    setWordWrapMode(wrapAnywhere ? QTextOption::WrapAnywhere
+                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // An undo history would keep a copy of every insertion of a growing text.
+    setUndoRedoEnabled(false);
+    // The document's revision does not move while undo is off, so the
+    // changes are counted here.
+    connect(document(), &QTextDocument::contentsChange, this, [this] { ++changes_; });
+}
+
+void Memo::clearLines() { clear(); }
+
+void Memo::addLine(const QString& line) {
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    // A last line without its line end gets one first, so the new line
+    // stands on a line of its own.
+    const bool lastLineOpen = !document()->lastBlock().text().isEmpty();
+    QString inserted;
+    inserted.reserve(line.size() + 2);
+    if (lastLineOpen) {
+        inserted += QLatin1Char('\n');
+    }
+    inserted += toDocumentText(line);
+    inserted += QLatin1Char('\n');
+    cursor.insertText(inserted);
+}
+
+QString Memo::text() const {
+    // The raw text keeps no-break spaces, which the plain text turns into
+    // blanks; both kinds of break inside the document are line ends.
+    const QString raw = document()->toRawText();
+    QString result;
+    result.reserve(raw.size() + raw.size() / 8);
+    for (const QChar c : raw) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
+            c == QLatin1Char('\n')) {
+            result += QLatin1String("\r\n");
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+void Memo::replaceContent(const QString& text) {
+    clear();
+    insertPlainText(toDocumentText(text));
+    moveCursor(QTextCursor::End);
+    ensureCursorVisible();
+}
+
+void Memo::showText(const QString& full) {
+    const qsizetype old = shown_.size();
+    // A CR that ended the last text and the LF that now follows it are one
+    // line end together, which an appended tail would split into two.
+    const bool splitsLineEnd = full.size() > old && shown_.endsWith(QLatin1Char('\r')) &&
+                               full.at(old) == QLatin1Char('\n');
+    const bool extends = hasShown_ && changes_ == changesWhenShown_ && full.size() >= old &&
+                         !splitsLineEnd && full.startsWith(shown_);
+    if (extends) {
+        QTextCursor cursor = textCursor();
+        cursor.movePosition(QTextCursor::End);
+        if (full.size() > old) {
+            cursor.insertText(toDocumentText(full.mid(old)));
+        }
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    } else {
+        replaceContent(full);
+    }
+    shown_ = full;
+    changesWhenShown_ = changes_;
+    hasShown_ = true;
+}
+
+void Memo::keyPressEvent(QKeyEvent* event) {
+    if (!acceptsEnter_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+} // namespace morvek::platform

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+
+namespace morvek::platform {
+
+// A text window with the line semantics of the original's memo: lines are
+// joined by CR LF and every added line ends with CR LF.
+class Memo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    // wrapAnywhere: for texts without blanks, which word wrap lays out slowly.
+    // acceptsEnter: false makes Enter and Return do nothing in the window.
+    Memo(bool wrapAnywhere, bool acceptsEnter, QWidget* parent = nullptr);
+
+    void clearLines();
+    void addLine(const QString& line);
+    // The whole text, line ends as CR LF.
+    QString text() const;
+
+    // Empties the window, inserts `text` at the caret as one insertion, and
+    // leaves the caret at the end, in view.
+    void replaceContent(const QString& text);
+
+    // The same end state as replaceContent(full), but when the window still
+    // holds exactly what the last showText put there and `full` extends it,
+    // only the new tail is inserted.
+    void showText(const QString& full);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool acceptsEnter_;
+    // Every change of the content counts, the window's own and the
+    // operator's; showText appends only while nothing has changed since it
+    // put shown_ there.
+    quint64 changes_ = 0;
+    quint64 changesWhenShown_ = 0;
+    bool hasShown_ = false;
+    QString shown_;
+};
+
+} // namespace morvek::platform
