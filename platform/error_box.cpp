@@ -27,9 +27,13 @@ void setApplicationTitle(const QString& title) {
     QGuiApplication::setApplicationDisplayName(title);
 }
 
-QString applicationTitle() { return titleStore(); }
+QString applicationTitle() {
+    return titleStore();
+}
 
-void setErrorBoxHook(ErrorBoxHook hook) { hookStore() = std::move(hook); }
+void setErrorBoxHook(ErrorBoxHook hook) {
+    hookStore() = std::move(hook);
+}
 
 void showErrorBox(QWidget* parent, const QString& message) {
     // The full stop is appended unconditionally, even after one the message

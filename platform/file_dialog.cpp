@@ -18,7 +18,9 @@ FileDialog::Answerer& answererStore() {
 
 FileDialog::FileDialog(Kind kind, QWidget* parent) : kind_(kind), parent_(parent) {}
 
-void FileDialog::setTestAnswerer(Answerer answerer) { answererStore() = std::move(answerer); }
+void FileDialog::setTestAnswerer(Answerer answerer) {
+    answererStore() = std::move(answerer);
+}
 
 QStringList FileDialog::toNameFilters(const QString& filter) {
     QStringList result;

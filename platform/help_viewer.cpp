@@ -27,7 +27,9 @@ QString findWithoutCase(const QDir& dir, const QString& fileName) {
 
 } // namespace
 
-HelpViewer::~HelpViewer() { delete browser_; }
+HelpViewer::~HelpViewer() {
+    delete browser_;
+}
 
 void HelpViewer::showContents(const QString& fileName) {
     const QString folder = folder_.isEmpty() ? QCoreApplication::applicationDirPath() : folder_;

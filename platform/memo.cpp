@@ -29,12 +29,14 @@ Memo::Memo(bool wrapAnywhere, bool acceptsEnter, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // An undo history would keep a copy of every insertion of a growing text.
     setUndoRedoEnabled(false);
-    // The document's revision does not move while undo is off, so the
-    // changes are counted here.
+    // Any change, the program's or the operator's, ends showText's right to
+    // append to what it showed.
     connect(document(), &QTextDocument::contentsChange, this, [this] { ++changes_; });
 }
 
-void Memo::clearLines() { clear(); }
+void Memo::clearLines() {
+    clear();
+}
 
 void Memo::addLine(const QString& line) {
     QTextCursor cursor(document());
@@ -59,8 +61,7 @@ QString Memo::text() const {
     QString result;
     result.reserve(raw.size() + raw.size() / 8);
     for (const QChar c : raw) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
-            c == QLatin1Char('\n')) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QLatin1Char('\n')) {
             result += QLatin1String("\r\n");
         } else {
             result += c;

@@ -44,22 +44,19 @@ TEST_P(NormaliseTest, GivesTheLoadWindowsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NormaliseTest,
-    ::testing::Values(NormaliseRow{"Empty", ""s, ""s}, NormaliseRow{"Abc", "ABC"s, "ABC"s},
-                      NormaliseRow{"LoneCr", "A\rB"s, "A\r\nB"s},
-                      NormaliseRow{"LoneLf", "A\nB"s, "A\r\nB"s},
-                      NormaliseRow{"CrLfKept", "A\r\nB"s, "A\r\nB"s},
-                      NormaliseRow{"LfCr", "A\n\rB"s, "A\r\n\r\nB"s},
-                      NormaliseRow{"CrCr", "\r\r"s, "\r\n\r\n"s},
-                      NormaliseRow{"LfLf", "\n\n"s, "\r\n\r\n"s},
-                      NormaliseRow{"CrLfCrLfKept", "\r\n\r\n"s, "\r\n\r\n"s},
-                      NormaliseRow{"CrCrLf", "A\r\r\nB"s, "A\r\n\r\nB"s},
-                      NormaliseRow{"TrailingCr", "AB\r"s, "AB\r\n"s},
-                      NormaliseRow{"TrailingLf", "AB\n"s, "AB\r\n"s},
-                      NormaliseRow{"ZeroByteEnds", "AB\0CD"s, "AB"s},
-                      NormaliseRow{"ZeroByteFirst", "\0AB"s, ""s},
-                      NormaliseRow{"CrBeforeZero", "A\r\0\nB"s, "A\r\n"s},
-                      NormaliseRow{"BytesAbove127Kept", "\xE4\x80\x81\xFF\r\xFC"s,
-                                   "\xE4\x80\x81\xFF\r\n\xFC"s}),
+    ::testing::Values(
+        NormaliseRow{"Empty", ""s, ""s}, NormaliseRow{"Abc", "ABC"s, "ABC"s},
+        NormaliseRow{"LoneCr", "A\rB"s, "A\r\nB"s}, NormaliseRow{"LoneLf", "A\nB"s, "A\r\nB"s},
+        NormaliseRow{"CrLfKept", "A\r\nB"s, "A\r\nB"s},
+        NormaliseRow{"LfCr", "A\n\rB"s, "A\r\n\r\nB"s}, NormaliseRow{"CrCr", "\r\r"s, "\r\n\r\n"s},
+        NormaliseRow{"LfLf", "\n\n"s, "\r\n\r\n"s},
+        NormaliseRow{"CrLfCrLfKept", "\r\n\r\n"s, "\r\n\r\n"s},
+        NormaliseRow{"CrCrLf", "A\r\r\nB"s, "A\r\n\r\nB"s},
+        NormaliseRow{"TrailingCr", "AB\r"s, "AB\r\n"s},
+        NormaliseRow{"TrailingLf", "AB\n"s, "AB\r\n"s},
+        NormaliseRow{"ZeroByteEnds", "AB\0CD"s, "AB"s}, NormaliseRow{"ZeroByteFirst", "\0AB"s, ""s},
+        NormaliseRow{"CrBeforeZero", "A\r\0\nB"s, "A\r\n"s},
+        NormaliseRow{"BytesAbove127Kept", "\xE4\x80\x81\xFF\r\xFC"s, "\xE4\x80\x81\xFF\r\n\xFC"s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Normalise, TenMegabytesInLinearTime) {
@@ -106,15 +103,21 @@ INSTANTIATE_TEST_SUITE_P(
                       CharsetRow{"Euro", "\xE2\x82\xAC", "\x80"},
                       CharsetRow{"CheckLine", "Schl\xC3\xBCsselkarte i.o !!\r\n",
                                  "Schl\xFCsselkarte i.o !!\r\n"},
-                      CharsetRow{"MixedText", "Gr\xC3\xBC\xC3\x9F" "e 5\xE2\x82\xAC \xE2\x80\x9Eok\xE2\x80\x9C",
-                                 "Gr\xFC\xDF" "e 5\x80 \x84ok\x93"},
+                      CharsetRow{"MixedText",
+                                 "Gr\xC3\xBC\xC3\x9F"
+                                 "e 5\xE2\x82\xAC \xE2\x80\x9Eok\xE2\x80\x9C",
+                                 "Gr\xFC\xDF"
+                                 "e 5\x80 \x84ok\x93"},
                       CharsetRow{"Unassigned81", "\xC2\x81", "\x81"},
                       CharsetRow{"Unassigned8D", "\xC2\x8D", "\x8D"},
                       CharsetRow{"Unassigned8F", "\xC2\x8F", "\x8F"},
                       CharsetRow{"Unassigned90", "\xC2\x90", "\x90"},
                       CharsetRow{"Unassigned9D", "\xC2\x9D", "\x9D"},
-                      CharsetRow{"UnassignedAmidText", "a\xC2\x81\xC3\xA4\xC2\x9D" "b",
-                                 "a\x81\xE4\x9D" "b"}),
+                      CharsetRow{"UnassignedAmidText",
+                                 "a\xC2\x81\xC3\xA4\xC2\x9D"
+                                 "b",
+                                 "a\x81\xE4\x9D"
+                                 "b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What CP1252 cannot hold, and UTF-8 that is broken, become "?".
@@ -124,22 +127,37 @@ TEST_P(Utf8OnlyTest, Utf8ToCp1252) {
     EXPECT_EQ(hex(utf8ToCp1252(GetParam().utf8)), hex(GetParam().cp1252));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Utf8OnlyTest,
-    ::testing::Values(CharsetRow{"CyrillicZhe", "\xD0\x96", "?"},
-                      CharsetRow{"CyrillicAmidText", "a\xD0\x96\xD0\x96" "b\xC3\xA4", "a??b\xE4"},
-                      CharsetRow{"Emoji", "x\xF0\x9F\x98\x80y", "x?y"},
-                      CharsetRow{"C1Control80", "\xC2\x80", "?"},
-                      CharsetRow{"LoneContinuation", "A\x80" "B", "A?B"},
-                      CharsetRow{"Latin1Byte", "Gr\xFC\xDF" "e", "Gr??e"},
-                      CharsetRow{"TruncatedAtEnd", "A\xC3", "A?"},
-                      CharsetRow{"TruncatedThreeByte", "A\xE2\x82" "B", "A?B"},
-                      CharsetRow{"TruncatedEuroAtEnd", "\xC3\xA4\xE2\x82", "\xE4?"},
-                      CharsetRow{"Overlong", "\xC0\x80" "A", "??A"},
-                      CharsetRow{"Surrogate", "\xED\xA0\x80", "???"},
-                      CharsetRow{"AboveUnicode", "\xF4\x90\x80\x80", "????"},
-                      CharsetRow{"ByteFF", "\xFF\xC3\xBC", "?\xFC"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Utf8OnlyTest,
+                         ::testing::Values(CharsetRow{"CyrillicZhe", "\xD0\x96", "?"},
+                                           CharsetRow{"CyrillicAmidText",
+                                                      "a\xD0\x96\xD0\x96"
+                                                      "b\xC3\xA4",
+                                                      "a??b\xE4"},
+                                           CharsetRow{"Emoji", "x\xF0\x9F\x98\x80y", "x?y"},
+                                           CharsetRow{"C1Control80", "\xC2\x80", "?"},
+                                           CharsetRow{"LoneContinuation",
+                                                      "A\x80"
+                                                      "B",
+                                                      "A?B"},
+                                           CharsetRow{"Latin1Byte",
+                                                      "Gr\xFC\xDF"
+                                                      "e",
+                                                      "Gr??e"},
+                                           CharsetRow{"TruncatedAtEnd", "A\xC3", "A?"},
+                                           CharsetRow{"TruncatedThreeByte",
+                                                      "A\xE2\x82"
+                                                      "B",
+                                                      "A?B"},
+                                           CharsetRow{"TruncatedEuroAtEnd", "\xC3\xA4\xE2\x82",
+                                                      "\xE4?"},
+                                           CharsetRow{"Overlong",
+                                                      "\xC0\x80"
+                                                      "A",
+                                                      "??A"},
+                                           CharsetRow{"Surrogate", "\xED\xA0\x80", "???"},
+                                           CharsetRow{"AboveUnicode", "\xF4\x90\x80\x80", "????"},
+                                           CharsetRow{"ByteFF", "\xFF\xC3\xBC", "?\xFC"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cp1252, EveryByteRoundTripsAlone) {
     for (int b = 0; b < 256; ++b) {
@@ -250,7 +268,8 @@ std::vector<MapRow> mapRows() {
     }
     for (char c = 'a'; c <= 'z'; ++c) {
         const char upper = static_cast<char>(c - 'a' + 'A');
-        base.push_back({"Lower_"s + c, static_cast<unsigned char>(c), upper, symbolOfChar(upper), 0});
+        base.push_back(
+            {"Lower_"s + c, static_cast<unsigned char>(c), upper, symbolOfChar(upper), 0});
     }
     base.push_back({"Blank", ' ', '_', kSymbolY, 0});
     base.push_back({"Underscore", '_', '_', kSymbolY, 0});
@@ -414,11 +433,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripRow{"ChainedIdentityCard", chainedStepping, {0, 1, 2, 3, 4}, {0, 0, 0, 0, 0}, 1},
         RoundTripRow{"ChainedPermutedCard", chainedStepping, {4, 2, 0, 3, 1}, {0, 0, 0, 0, 0}, 3},
         RoundTripRow{"ChainedOtherStart", chainedStepping, {0, 1, 2, 3, 4}, {5, 30, 12, 0, 7}, 7},
-        RoundTripRow{"InterleavedIdentityCard",
-                     interleavedStepping,
-                     {0, 1, 2, 3, 4},
-                     {0, 0, 0, 0, 0},
-                     1},
+        RoundTripRow{
+            "InterleavedIdentityCard", interleavedStepping, {0, 1, 2, 3, 4}, {0, 0, 0, 0, 0}, 1},
         RoundTripRow{"InterleavedPermutedCard",
                      interleavedStepping,
                      {3, 1, 4, 0, 2},

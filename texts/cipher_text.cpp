@@ -133,8 +133,8 @@ std::size_t utf8Boundary(std::string_view input, std::size_t start, std::size_t 
 // may be cut; returning `start` says that the input there is known to be
 // refused and goes to `replace` without asking iconv.
 template <typename WindowEnd, typename Replace>
-std::string convert(const char* to, const char* from, std::string_view input,
-                    std::size_t capacity, WindowEnd windowEnd, Replace replace) {
+std::string convert(const char* to, const char* from, std::string_view input, std::size_t capacity,
+                    WindowEnd windowEnd, Replace replace) {
     constexpr std::size_t kFirstWindow = 16;
     constexpr std::size_t kLargestWindow = std::size_t{1} << 20;
 
@@ -149,7 +149,8 @@ std::string convert(const char* to, const char* from, std::string_view input,
     };
 
     while (read < input.size()) {
-        const std::size_t end = windowEnd(input, read, read + std::min(window, input.size() - read));
+        const std::size_t end =
+            windowEnd(input, read, read + std::min(window, input.size() - read));
         if (end > read) {
             // glibc's prototype wants char**, but iconv never writes the input.
             char* in = const_cast<char*>(input.data() + read);
@@ -169,8 +170,7 @@ std::string convert(const char* to, const char* from, std::string_view input,
                 continue;
             }
             if (error != EILSEQ && error != EINVAL) {
-                throw InOutError(std::string("Conversion from ") + from + " to " + to +
-                                 " failed");
+                throw InOutError(std::string("Conversion from ") + from + " to " + to + " failed");
             }
             window = kFirstWindow;
         }
@@ -256,17 +256,17 @@ std::string cp1252ToUtf8(std::string_view bytes) {
     // At most three UTF-8 bytes per byte (the euro sign, the quotes, ...).
     return convert("UTF-8", "CP1252", bytes, 3 * bytes.size(), beforeUnassigned,
                    [](std::string_view rest) {
-        // An unassigned byte stands for the C1 control of its value, two
-        // bytes in UTF-8.
-        const auto b = static_cast<unsigned char>(rest[0]);
-        if (b < 0x80) {
-            return Replacement{1, 1, {static_cast<char>(b), 0, 0, 0}};
-        }
-        return Replacement{1,
-                           2,
-                           {static_cast<char>(0xC0 | (b >> 6)), static_cast<char>(0x80 | (b & 0x3F)),
-                            0, 0}};
-    });
+                       // An unassigned byte stands for the C1 control of its value, two
+                       // bytes in UTF-8.
+                       const auto b = static_cast<unsigned char>(rest[0]);
+                       if (b < 0x80) {
+                           return Replacement{1, 1, {static_cast<char>(b), 0, 0, 0}};
+                       }
+                       return Replacement{1,
+                                          2,
+                                          {static_cast<char>(0xC0 | (b >> 6)),
+                                           static_cast<char>(0x80 | (b & 0x3F)), 0, 0}};
+                   });
 }
 
 AutoCharacter mapAutoCharacter(unsigned char c, const Array1<char, kSymbolCount>& symbolChars) {
