@@ -5,6 +5,7 @@
 // what was keyed.
 
 #include "interleaved/interleaved_stepping.h"
+#include "machine/array_panel.h"
 #include "machine/machine.h"
 #include "texts/cipher_text.h"
 
@@ -29,24 +30,6 @@ void require(bool ok, const char* what) {
     }
 }
 
-struct ArrayPanel : PanelSettings {
-    std::array<int, kSymbolCount> card{};
-    std::array<int, kPlaceCount> discs{};
-    std::array<int, kPlaceCount> pos{};
-    bool encipher = true;
-
-    int keyCardIndex(int k) const override { return card.at(static_cast<std::size_t>(k - 1)); }
-    int discIndex(int p) const override { return discs.at(static_cast<std::size_t>(p - 1)); }
-    Positions positions() const override {
-        Positions out;
-        for (int p = 1; p <= kPlaceCount; ++p) {
-            out[p] = pos.at(static_cast<std::size_t>(p - 1));
-        }
-        return out;
-    }
-    void setPositionIndex(int p, int s) override { pos.at(static_cast<std::size_t>(p - 1)) = s; }
-    bool encipherMode() const override { return encipher; }
-};
 
 // Key material drawn from the input's bytes, cycling; zeros once it is empty.
 class KeyBytes {

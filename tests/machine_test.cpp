@@ -1,4 +1,5 @@
 #include "interleaved/interleaved_stepping.h"
+#include "machine/array_panel.h"
 #include "machine/machine.h"
 #include "machine/tables.h"
 
@@ -13,31 +14,7 @@
 namespace morvek {
 namespace {
 
-// The panel as plain arrays.
-struct FakePanel : PanelSettings {
-    std::array<int, kSymbolCount> card{};
-    std::array<int, kPlaceCount> discs{0, 1, 2, 3, 4};
-    std::array<int, kPlaceCount> pos{};
-    bool encipher = true;
-    int positionWrites = 0;
-
-    FakePanel() { std::iota(card.begin(), card.end(), 1); }
-
-    int keyCardIndex(int k) const override { return card.at(k - 1); }
-    int discIndex(int p) const override { return discs.at(p - 1); }
-    Positions positions() const override {
-        Positions out;
-        for (int p = 1; p <= kPlaceCount; ++p) {
-            out[p] = pos.at(p - 1);
-        }
-        return out;
-    }
-    void setPositionIndex(int p, int s) override {
-        pos.at(p - 1) = s;
-        ++positionWrites;
-    }
-    bool encipherMode() const override { return encipher; }
-};
+using FakePanel = ArrayPanel;
 
 // What the key check does before Init: the card into KeyCardPerm.
 void acceptCard(Machine& m, FakePanel& panel) {
