@@ -2,7 +2,41 @@
 
 #include "machine/tables.h"
 
+#include <algorithm>
+
 namespace morvek {
+
+namespace {
+
+// The fold of a value 1..62 without a branch, as the unsigned minimum of
+// its two candidates, which the compiler makes a conditional move of: the
+// cipher path's values are what no branch predictor can guess.
+constexpr int foldOnce(int v) {
+    const auto u = static_cast<unsigned>(v);
+    return static_cast<int>(std::min(u - 1U, u - 32U)) + 1;
+}
+
+constexpr bool foldOnceIsFold() {
+    for (int v = 1; v <= 62; ++v) {
+        if (foldOnce(v) != Machine::fold(v)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(foldOnceIsFold());
+
+// The fold of every offset that positions on the dial give, looked up once
+// per symbol.
+constexpr CheckedArray<int, -1, 62> kFoldedOffset = [] {
+    CheckedArray<int, -1, 62> folded{};
+    for (int v = -1; v <= 62; ++v) {
+        folded[v] = Machine::fold(v);
+    }
+    return folded;
+}();
+
+} // namespace
 
 void Machine::Init(PanelSettings& panel) {
     for (int k = 1; k <= kSymbolCount; ++k) {
@@ -56,33 +90,69 @@ void Machine::Rotation(PanelSettings& panel) {
     const bool encipher = panel.encipherMode();
     SymbolChars[kSymbolY] = encipher ? 'Y' : kSpaceChar;
 
-    // Offsets entering and leaving the disc of each place; both passes use them.
-    Array1<int, kPlaceCount> enter{};
-    Array1<int, kPlaceCount> leave{};
+    // A symbol and positions on the dial take the short way below; anything
+    // else folds step by step and meets its range error where it falls.
     Array1<int, kPlaceCount> row{};
+    bool onDial = v >= 1 && v <= kSymbolCount;
     for (int p = 1; p <= kPlaceCount; ++p) {
-        const int s = start[p];
-        enter[p] = encipher ? s - 1 : -s - 1;
-        leave[p] = encipher ? s + 1 : -s + 1;
         row[p] = discRow(p);
+        onDial = onDial && start[p] >= 0 && start[p] < kPositionCount;
     }
 
-    for (int p = 1; p <= kPlaceCount; ++p) {
-        v = fold(v + enter[p]);
-        v = DiscWiring[row[p]][v];
-        v = fold(v + leave[p]);
-    }
+    if (onDial) {
+        // The same values as the fold's, with twelve folds instead of twenty
+        // and no branch on them: decipher offsets are encipher offsets at
+        // 31 - s, the offset leaving one disc and the one entering the next
+        // are a single shift, folded once per symbol, and a table entry
+        // (the tables hold 0..31) plus a shift needs one correction at most.
+        const auto q = [&start, encipher](int p) {
+            return encipher ? start[p] : kSymbolCount - start[p];
+        };
+        const auto between = [&q](int p) { return kFoldedOffset[q(p) + q(p + 1)]; };
 
-    SavedValue = v;
-    v = DiscWiring[kReflectorRow][v];
-    if (v == 0) {
-        v = SavedValue;
-    }
+        v = foldOnce(v + kFoldedOffset[q(1) - 1]);
+        for (int p = 1; p < kPlaceCount; ++p) {
+            v = foldOnce(DiscWiring[row[p]][v] + between(p));
+        }
+        v = foldOnce(DiscWiring[row[kPlaceCount]][v] + kFoldedOffset[q(kPlaceCount) + 1]);
 
-    for (int p = kPlaceCount; p >= 1; --p) {
-        v = fold(v + enter[p]);
-        v = DiscWiringInverse[row[p]][v];
-        v = fold(v + leave[p]);
+        SavedValue = v;
+        v = DiscWiring[kReflectorRow][v];
+        if (v == 0) {
+            v = SavedValue;
+        }
+
+        v = foldOnce(v + kFoldedOffset[q(kPlaceCount) - 1]);
+        for (int p = kPlaceCount; p > 1; --p) {
+            v = foldOnce(DiscWiringInverse[row[p]][v] + between(p - 1));
+        }
+        v = foldOnce(DiscWiringInverse[row[1]][v] + kFoldedOffset[q(1) + 1]);
+    } else {
+        // Offsets entering and leaving the disc of each place; both passes use them.
+        Array1<int, kPlaceCount> enter{};
+        Array1<int, kPlaceCount> leave{};
+        for (int p = 1; p <= kPlaceCount; ++p) {
+            enter[p] = encipher ? start[p] - 1 : -start[p] - 1;
+            leave[p] = encipher ? start[p] + 1 : -start[p] + 1;
+        }
+
+        for (int p = 1; p <= kPlaceCount; ++p) {
+            v = fold(v + enter[p]);
+            v = DiscWiring[row[p]][v];
+            v = fold(v + leave[p]);
+        }
+
+        SavedValue = v;
+        v = DiscWiring[kReflectorRow][v];
+        if (v == 0) {
+            v = SavedValue;
+        }
+
+        for (int p = kPlaceCount; p >= 1; --p) {
+            v = fold(v + enter[p]);
+            v = DiscWiringInverse[row[p]][v];
+            v = fold(v + leave[p]);
+        }
     }
     CipherValue = KeyCardInverse[v];
 
@@ -93,21 +163,6 @@ void Machine::Rotation(PanelSettings& panel) {
             panel.setPositionIndex(p, stepped[p]);
         }
     }
-}
-
-void forwardStep(Positions& positions, int place) {
-    const int s = checkedRange(positions[place], 0, kPositionCount - 1);
-    positions[place] = s == kPositionCount - 1 ? 0 : s + 1;
-}
-
-void backwardStep(Positions& positions, int place) {
-    const int s = checkedRange(positions[place], 0, kPositionCount - 1);
-    positions[place] = s == 0 ? kPositionCount - 1 : s - 1;
-}
-
-bool notchFlag(const Machine& machine, const Positions& positions, int place) {
-    const int s = checkedRange(positions[place], 0, kPositionCount - 1);
-    return machine.NotchTable[machine.discRow(place)][s + 1] != 0;
 }
 
 void chainedStepping(const Machine& machine, Positions& positions) {

@@ -91,10 +91,21 @@ private:
 };
 
 // The three operations on a place that both stepping schemes use. Positions
-// outside 0..30 raise RangeError.
-void forwardStep(Positions& positions, int place);
-void backwardStep(Positions& positions, int place);
-bool notchFlag(const Machine& machine, const Positions& positions, int place);
+// outside 0..30 raise RangeError. Inline: every symbol runs several of them.
+inline void forwardStep(Positions& positions, int place) {
+    const int s = checkedRange(positions[place], 0, kPositionCount - 1);
+    positions[place] = s == kPositionCount - 1 ? 0 : s + 1;
+}
+
+inline void backwardStep(Positions& positions, int place) {
+    const int s = checkedRange(positions[place], 0, kPositionCount - 1);
+    positions[place] = s == 0 ? kPositionCount - 1 : s - 1;
+}
+
+inline bool notchFlag(const Machine& machine, const Positions& positions, int place) {
+    const int s = checkedRange(positions[place], 0, kPositionCount - 1);
+    return machine.NotchTable[machine.discRow(place)][s + 1] != 0;
+}
 
 // Place 1 moves every symbol; each later place moves when the one before it
 // has just moved onto a flagged position. Odd places forward, even backward.

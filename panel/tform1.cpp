@@ -179,12 +179,23 @@ void TForm1::Button35Click() {
     const std::string bytes = utf8ToCp1252(Ausgabe->text().toStdString());
 
     // The earlier file is replaced only once the new bytes are all written.
+    // Unbuffered, and written until all is done: a buffered flush that
+    // writes only part (full disk) is not an error to QSaveFile, which would
+    // then commit a cut-off file over the earlier one.
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         throw InOutError(QStringLiteral("Cannot create %1: %2").arg(name, file.errorString()).toStdString());
     }
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
+    const auto size = static_cast<qint64>(bytes.size());
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = file.write(bytes.data() + done, size - done);
+        if (n <= 0) {
+            break;
+        }
+        done += n;
+    }
+    if (done != size || !file.commit()) {
         const QString why = file.errorString();
         file.cancelWriting();
         throw InOutError(QStringLiteral("Cannot write %1: %2").arg(name, why).toStdString());

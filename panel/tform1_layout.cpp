@@ -290,7 +290,8 @@ void TForm1::applyFrame() {
         setWindowFlags(Qt::Tool | flags);
         setFixedSize(scaled(s.width), scaled(s.height));
     } else {
-        setWindowFlags(Qt::Window | flags | Qt::WindowMinMaxButtonsHint);
+        // Minimise and maximise buttons would bring the system menu back.
+        setWindowFlags(Qt::Window | flags);
         // The layout needs the room of the tallest designed control.
         client_->setFixedSize(scaled(999), scaled(643));
         scrollArea_->setWidget(client_);

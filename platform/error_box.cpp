@@ -23,8 +23,9 @@ ErrorBoxHook& hookStore() {
 
 void setApplicationTitle(const QString& title) {
     titleStore() = title;
-    // The task bar and the window manager show the application's name.
-    QGuiApplication::setApplicationDisplayName(title);
+    // The name the window manager groups the windows by. Not the display
+    // name: that would be appended to every window's caption.
+    QGuiApplication::setApplicationName(title);
 }
 
 QString applicationTitle() {

@@ -214,7 +214,7 @@ void PlatformTest::errorBoxAppendsFullStop() {
     setErrorBoxHook([&](const QString& caption, const QString& t) { shown << caption << t; });
     showErrorBox(nullptr, message);
     QCOMPARE(shown, (QStringList{QStringLiteral("Morvek"), text}));
-    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Morvek"));
+    QCOMPARE(QGuiApplication::applicationName(), QStringLiteral("Morvek"));
 }
 
 void PlatformTest::guardedEndsHandlerAndShowsBox_data() {

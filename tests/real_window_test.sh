@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Starts each of the four programs on a virtual X screen, waits for its main
+# window by caption, makes sure the splash is gone by then, and keeps a
+# screenshot of each.
+# Usage: real_window_test.sh <folder of the programs> <folder for screenshots>
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 <bin dir> <artefact dir>" >&2
+  exit 2
+fi
+
+if [ -z "${MORVEK_REAL_WINDOW_DISPLAY:-}" ]; then
+  for tool in xvfb-run xwininfo xwd; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "real_window_test: $tool is missing (scripts/setup.sh installs it)" >&2
+      exit 1
+    fi
+  done
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" \
+    env MORVEK_REAL_WINDOW_DISPLAY=1 "$0" "$@"
+fi
+
+bin_dir=$1
+artefacts=$2
+mkdir -p "$artefacts"
+# The programs read no environment of their own; Qt must use the X screen.
+unset QT_QPA_PLATFORM
+
+editions=(
+  "emulator-de-chained|Morvek mit Schlüsselrotation1"
+  "emulator-en-chained|Morvek add Cipherrotation1"
+  "emulator-de-interleaved|Morvek mit Schlüsselrotation2"
+  "emulator-en-interleaved|Morvek add Cipher-Disc Rotation2"
+)
+
+pid=
+stop_program() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  pid=
+}
+trap stop_program EXIT
+
+# True when a window of exactly this name is listed.
+window_listed() {
+  xwininfo -root -tree 2>/dev/null | grep -qF "\"$1\": ("
+}
+
+failures=0
+for entry in "${editions[@]}"; do
+  edition=${entry%%|*}
+  caption=${entry#*|}
+  program=$bin_dir/$edition
+  if [ ! -x "$program" ]; then
+    echo "FAIL $edition: no program at $program"
+    failures=$((failures + 1))
+    continue
+  fi
+
+  "$program" >"$artefacts/$edition.log" 2>&1 &
+  pid=$!
+  appeared=no
+  for _ in $(seq 1 100); do
+    if window_listed "$caption"; then
+      appeared=yes
+      break
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      break
+    fi
+    sleep 0.1
+  done
+
+  if [ "$appeared" != yes ]; then
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "FAIL $edition: no window \"$caption\" within 10 s; windows listed:"
+      xwininfo -root -children 2>/dev/null | grep -o '"[^"]*"' | sed 's/^/  /' || true
+    else
+      echo "FAIL $edition: the program ended before its window \"$caption\" appeared"
+    fi
+    sed 's/^/  /' "$artefacts/$edition.log"
+    stop_program
+    failures=$((failures + 1))
+    continue
+  fi
+
+  problems=()
+  # Looser than the caption match: a leftover splash counts whatever the
+  # platform adds to its title.
+  if xwininfo -root -tree 2>/dev/null | grep -qE '"Intro[^"]*": \('; then
+    problems+=("the splash window \"Intro\" is still there beside the main window")
+  fi
+  # Let the window paint before the picture is taken.
+  sleep 0.5
+  xwd -root -silent >"$artefacts/$edition.xwd"
+  if [ ! -s "$artefacts/$edition.xwd" ]; then
+    problems+=("no screenshot")
+  fi
+  if ! kill -0 "$pid" 2>/dev/null; then
+    problems+=("the program ended after its window appeared")
+  fi
+  stop_program
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "ok $edition: window \"$caption\", screenshot $artefacts/$edition.xwd"
+  else
+    for p in "${problems[@]}"; do
+      echo "FAIL $edition: $p"
+    done
+    failures=$((failures + 1))
+  fi
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "real_window_test: $failures failure(s)"
+  exit 1
+fi
