@@ -119,13 +119,15 @@ void measureLoad(const QString& label, const QString& path) {
     long after = 0;
     long long chars = 0;
     const QByteArray out = child.readAllStandardOutput();
-    if (std::sscanf(out.constData(), "load ms=%lf peak_before_kib=%ld peak_after_kib=%ld chars=%lld",
-                    &ms, &before, &after, &chars) != 4) {
+    if (std::sscanf(out.constData(),
+                    "load ms=%lf peak_before_kib=%ld peak_after_kib=%ld chars=%lld", &ms, &before,
+                    &after, &chars) != 4) {
         std::fprintf(stderr, "unexpected answer: %s\n", out.constData());
         std::exit(1);
     }
     std::printf("%-34s %10.0f %14.1f %14.1f %12lld\n", label.toLocal8Bit().constData(), ms,
                 before / 1024.0, after / 1024.0, chars);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -140,17 +142,9 @@ int main(int argc, char** argv) {
     }
 
     std::mt19937 generator(20240601);
-    std::printf("automatic processing on the real window (%s, Qt platform %s)\n",
-                std::string(kEditions[0].deliverable).c_str(),
-                QApplication::platformName().toLocal8Bit().constData());
-    const double small = timeAutomaticProcessing(randomSymbols(100'000, generator));
-    std::printf("%-34s %10.0f ms\n", "100,000 symbol characters", small);
-    std::fflush(stdout);
-    const double large = timeAutomaticProcessing(randomSymbols(1'000'000, generator));
-    std::printf("%-34s %10.0f ms\n", "1,000,000 symbol characters", large);
-    std::printf("%-34s %10.1f\n", "ratio 1,000,000 / 100,000", large / small);
-    std::fflush(stdout);
 
+    // The loads come first: a child inherits its parent's peak at the fork,
+    // which is still that of a bare application here.
     const QTemporaryDir dir;
     if (!dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
@@ -162,10 +156,20 @@ int main(int argc, char** argv) {
     writeTextFile(lines, kFileBytes, 70, generator);
     writeTextFile(oneLine, kFileBytes, 0, generator);
 
-    std::printf("\nloading a 10 MiB file through the load button, each in a process of its own\n");
+    std::printf("loading a 10 MiB file through the load button, each in a process of its own\n");
     std::printf("%-34s %10s %14s %14s %12s\n", "file", "ms", "peak MiB before", "peak MiB after",
                 "characters");
     measureLoad(QStringLiteral("symbols, CR LF after every 70"), lines);
     measureLoad(QStringLiteral("symbols, no line break"), oneLine);
+
+    std::printf("\nautomatic processing on the real window (%s, Qt platform %s)\n",
+                std::string(kEditions[0].deliverable).c_str(),
+                QApplication::platformName().toLocal8Bit().constData());
+    const double small = timeAutomaticProcessing(randomSymbols(100'000, generator));
+    std::printf("%-34s %10.0f ms\n", "100,000 symbol characters", small);
+    std::fflush(stdout);
+    const double large = timeAutomaticProcessing(randomSymbols(1'000'000, generator));
+    std::printf("%-34s %10.0f ms\n", "1,000,000 symbol characters", large);
+    std::printf("%-34s %10.1f\n", "ratio 1,000,000 / 100,000", large / small);
     return 0;
 }

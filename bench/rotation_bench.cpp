@@ -82,8 +82,12 @@ void rotation(benchmark::State& state, SteppingFn stepping) {
     state.SetLabel(state.range(0) != 0 ? "encipher" : "decipher");
 }
 
-void BM_RotationChained(benchmark::State& state) { rotation(state, chainedStepping); }
-void BM_RotationInterleaved(benchmark::State& state) { rotation(state, interleavedStepping); }
+void BM_RotationChained(benchmark::State& state) {
+    rotation(state, chainedStepping);
+}
+void BM_RotationInterleaved(benchmark::State& state) {
+    rotation(state, interleavedStepping);
+}
 
 BENCHMARK(BM_RotationChained)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotationInterleaved)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

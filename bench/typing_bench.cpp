@@ -10,7 +10,9 @@
 #include <QEvent>
 #include <QObject>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -94,8 +96,8 @@ int main(int argc, char** argv) {
     for (const int mark : {0, 1'000, 5'000, 10'000}) {
         const int first = std::clamp(mark - kWindow / 2, 0, kPresses - kWindow);
         const std::vector<double> around(ms.begin() + first, ms.begin() + first + kWindow);
-        std::printf("%6d .. %-12d %12.3f %10.3f\n", first, first + kWindow - 1, bench::median(around),
-                    *std::max_element(around.begin(), around.end()));
+        std::printf("%6d .. %-12d %12.3f %10.3f\n", first, first + kWindow - 1,
+                    bench::median(around), *std::max_element(around.begin(), around.end()));
     }
     return 0;
 }

@@ -7,6 +7,12 @@
 
 namespace morvek {
 
+// Raises the range error. Out of line and cold, so that every index check
+// stays small enough for the compiler to inline.
+[[noreturn, gnu::noinline, gnu::cold]] inline void throwRangeError() {
+    throw RangeError();
+}
+
 // Fixed-size array indexed from Lo to Hi inclusive; an index outside raises
 // RangeError. Plain data, so a record of these has no padding of its own.
 template <typename T, int Lo, int Hi> struct CheckedArray {
@@ -21,13 +27,13 @@ template <typename T, int Lo, int Hi> struct CheckedArray {
 
     constexpr T& operator[](int i) {
         if (!inRange(i)) {
-            throw RangeError();
+            throwRangeError();
         }
         return data[static_cast<std::size_t>(i - Lo)];
     }
     constexpr const T& operator[](int i) const {
         if (!inRange(i)) {
-            throw RangeError();
+            throwRangeError();
         }
         return data[static_cast<std::size_t>(i - Lo)];
     }
@@ -44,7 +50,7 @@ template <typename T, int Rows, int Cols> using Table1 = Array1<Array1<T, Cols>,
 // without selection reads -1) is a range error.
 inline std::uint8_t checkedByte(int v) {
     if (v < 0 || v > 255) {
-        throw RangeError();
+        throwRangeError();
     }
     return static_cast<std::uint8_t>(v);
 }
@@ -52,7 +58,7 @@ inline std::uint8_t checkedByte(int v) {
 // The value must lie in lo..hi, or the range error is raised.
 inline int checkedRange(int v, int lo, int hi) {
     if (v < lo || v > hi) {
-        throw RangeError();
+        throwRangeError();
     }
     return v;
 }

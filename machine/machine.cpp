@@ -8,23 +8,28 @@ namespace morvek {
 
 namespace {
 
-// The fold of a value 1..62 without a branch, as the unsigned minimum of
-// its two candidates, which the compiler makes a conditional move of: the
-// cipher path's values are what no branch predictor can guess.
-constexpr int foldOnce(int v) {
+// fold(v + shift) for a table entry v (0..31) and a shift 1..31, without a
+// branch: the unsigned minimum of the two candidates, which the compiler
+// makes a conditional move of, both taken straight from v. The cipher
+// path's values are what no branch predictor can guess.
+constexpr int foldShift(int v, int shift) {
     const auto u = static_cast<unsigned>(v);
-    return static_cast<int>(std::min(u - 1U, u - 32U)) + 1;
+    return static_cast<int>(std::min(u + static_cast<unsigned>(shift - 1),
+                                     u + static_cast<unsigned>(shift - 32))) +
+           1;
 }
 
-constexpr bool foldOnceIsFold() {
-    for (int v = 1; v <= 62; ++v) {
-        if (foldOnce(v) != Machine::fold(v)) {
-            return false;
+constexpr bool foldShiftIsFold() {
+    for (int v = 0; v <= 31; ++v) {
+        for (int shift = 1; shift <= 31; ++shift) {
+            if (foldShift(v, shift) != Machine::fold(v + shift)) {
+                return false;
+            }
         }
     }
     return true;
 }
-static_assert(foldOnceIsFold());
+static_assert(foldShiftIsFold());
 
 // The fold of every offset that positions on the dial give, looked up once
 // per symbol.
@@ -90,70 +95,41 @@ void Machine::Rotation(PanelSettings& panel) {
     const bool encipher = panel.encipherMode();
     SymbolChars[kSymbolY] = encipher ? 'Y' : kSpaceChar;
 
-    // A symbol and positions on the dial take the short way below; anything
-    // else folds step by step and meets its range error where it falls.
     Array1<int, kPlaceCount> row{};
-    bool onDial = v >= 1 && v <= kSymbolCount;
     for (int p = 1; p <= kPlaceCount; ++p) {
         row[p] = discRow(p);
-        onDial = onDial && start[p] >= 0 && start[p] < kPositionCount;
+        checkedRange(start[p], 0, kPositionCount - 1);
+    }
+    // Only a refused card holds an empty entry, and no step runs with one.
+    checkedRange(v, 1, kSymbolCount);
+
+    // The values of the twenty folds, with twelve folds and no branch on
+    // them: decipher offsets are encipher offsets at 31 - s, the offset
+    // leaving one disc and the one entering the next are a single shift,
+    // folded once per symbol, and a table entry (the tables hold 0..31)
+    // plus a shift needs one correction at most.
+    const auto q = [&start, encipher](int p) {
+        return encipher ? start[p] : kSymbolCount - start[p];
+    };
+    const auto between = [&q](int p) { return kFoldedOffset[q(p) + q(p + 1)]; };
+
+    v = foldShift(v, kFoldedOffset[q(1) - 1]);
+    for (int p = 1; p < kPlaceCount; ++p) {
+        v = foldShift(DiscWiring[row[p]][v], between(p));
+    }
+    v = foldShift(DiscWiring[row[kPlaceCount]][v], kFoldedOffset[q(kPlaceCount) + 1]);
+
+    SavedValue = v;
+    v = DiscWiring[kReflectorRow][v];
+    if (v == 0) {
+        v = SavedValue;
     }
 
-    if (onDial) {
-        // The same values as the fold's, with twelve folds instead of twenty
-        // and no branch on them: decipher offsets are encipher offsets at
-        // 31 - s, the offset leaving one disc and the one entering the next
-        // are a single shift, folded once per symbol, and a table entry
-        // (the tables hold 0..31) plus a shift needs one correction at most.
-        const auto q = [&start, encipher](int p) {
-            return encipher ? start[p] : kSymbolCount - start[p];
-        };
-        const auto between = [&q](int p) { return kFoldedOffset[q(p) + q(p + 1)]; };
-
-        v = foldOnce(v + kFoldedOffset[q(1) - 1]);
-        for (int p = 1; p < kPlaceCount; ++p) {
-            v = foldOnce(DiscWiring[row[p]][v] + between(p));
-        }
-        v = foldOnce(DiscWiring[row[kPlaceCount]][v] + kFoldedOffset[q(kPlaceCount) + 1]);
-
-        SavedValue = v;
-        v = DiscWiring[kReflectorRow][v];
-        if (v == 0) {
-            v = SavedValue;
-        }
-
-        v = foldOnce(v + kFoldedOffset[q(kPlaceCount) - 1]);
-        for (int p = kPlaceCount; p > 1; --p) {
-            v = foldOnce(DiscWiringInverse[row[p]][v] + between(p - 1));
-        }
-        v = foldOnce(DiscWiringInverse[row[1]][v] + kFoldedOffset[q(1) + 1]);
-    } else {
-        // Offsets entering and leaving the disc of each place; both passes use them.
-        Array1<int, kPlaceCount> enter{};
-        Array1<int, kPlaceCount> leave{};
-        for (int p = 1; p <= kPlaceCount; ++p) {
-            enter[p] = encipher ? start[p] - 1 : -start[p] - 1;
-            leave[p] = encipher ? start[p] + 1 : -start[p] + 1;
-        }
-
-        for (int p = 1; p <= kPlaceCount; ++p) {
-            v = fold(v + enter[p]);
-            v = DiscWiring[row[p]][v];
-            v = fold(v + leave[p]);
-        }
-
-        SavedValue = v;
-        v = DiscWiring[kReflectorRow][v];
-        if (v == 0) {
-            v = SavedValue;
-        }
-
-        for (int p = kPlaceCount; p >= 1; --p) {
-            v = fold(v + enter[p]);
-            v = DiscWiringInverse[row[p]][v];
-            v = fold(v + leave[p]);
-        }
+    v = foldShift(v, kFoldedOffset[q(kPlaceCount) - 1]);
+    for (int p = kPlaceCount; p > 1; --p) {
+        v = foldShift(DiscWiringInverse[row[p]][v], between(p - 1));
     }
+    v = foldShift(DiscWiringInverse[row[1]][v], kFoldedOffset[q(1) + 1]);
     CipherValue = KeyCardInverse[v];
 
     Positions stepped = start;

@@ -65,7 +65,8 @@ public:
     // One symbol: InputSymbol through the cipher path in the panel's mode at
     // the panel's positions into CipherValue, then the stepping stage.
     // Raises RangeError for InputSymbol outside 1..31 before anything
-    // changes, and for a DiscOrder entry outside 0..4 before any disc moves.
+    // changes, and for a DiscOrder entry outside 0..4, a position outside
+    // 0..30 or an empty card entry before any disc moves.
     void Rotation(PanelSettings& panel);
 
     // The fold, on CipherValue in place.

@@ -17,10 +17,29 @@ QString toDocumentText(QString text) {
     return text;
 }
 
+// Word wrap looks for the end of the word on every line it lays out, so a
+// run without a blank takes time with the square of its length (a loaded
+// cipher text of a million symbols: 40 s). A run this long is no word and
+// breaks anywhere in either mode.
+constexpr qsizetype kLongestWord = 1000;
+
+bool hasRunLongerThanWord(const QString& text) {
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+            c == QLatin1Char('\n')) {
+            run = 0;
+        } else if (++run > kLongestWord) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 Memo::Memo(bool wrapAnywhere, bool acceptsEnter, QWidget* parent)
-    : QPlainTextEdit(parent), acceptsEnter_(acceptsEnter) {
+    : QPlainTextEdit(parent), wrapAnywhere_(wrapAnywhere), acceptsEnter_(acceptsEnter) {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Word wrap lays out a long text without blanks very slowly.
     setWordWrapMode(wrapAnywhere ? QTextOption::WrapAnywhere
@@ -34,8 +53,21 @@ Memo::Memo(bool wrapAnywhere, bool acceptsEnter, QWidget* parent)
     connect(document(), &QTextDocument::contentsChange, this, [this] { ++changes_; });
 }
 
+void Memo::fitWrapMode(const QString& text) {
+    if (wrapAnywhere_) {
+        return;
+    }
+    const QTextOption::WrapMode mode = hasRunLongerThanWord(text)
+                                           ? QTextOption::WrapAnywhere
+                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != mode) {
+        setWordWrapMode(mode);
+    }
+}
+
 void Memo::clearLines() {
     clear();
+    fitWrapMode(QString());
 }
 
 void Memo::addLine(const QString& line) {
@@ -72,6 +104,7 @@ QString Memo::text() const {
 
 void Memo::replaceContent(const QString& text) {
     clear();
+    fitWrapMode(text);
     insertPlainText(toDocumentText(text));
     moveCursor(QTextCursor::End);
     ensureCursorVisible();

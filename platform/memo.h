@@ -20,7 +20,9 @@ public:
     QString text() const;
 
     // Empties the window, inserts `text` at the caret as one insertion, and
-    // leaves the caret at the end, in view.
+    // leaves the caret at the end, in view. A word-wrap window wraps a text
+    // that holds a run longer than any word anywhere, until it is cleared
+    // or filled again.
     void replaceContent(const QString& text);
 
     // The same end state as replaceContent(full), but when the window still
@@ -32,6 +34,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Word wrap, unless the window wraps anywhere or its text has a run that
+    // no word is as long as.
+    void fitWrapMode(const QString& text);
+
+    bool wrapAnywhere_;
     bool acceptsEnter_;
     // Every change of the content counts, the window's own and the
     // operator's; showText appends only while nothing has changed since it

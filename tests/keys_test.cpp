@@ -496,7 +496,7 @@ TEST_F(KeyFileTest, SavedAsNamedWithoutExtension) {
 TEST_F(KeyFileTest, LongerFileLoadsFromFirst36) {
     const auto p = path("long.key");
     Bytes bytes = maintenanceBytes();
-    bytes.resize(100, 0xFF);
+    bytes.insert(bytes.end(), 100 - bytes.size(), 0xFF);
     put(p, bytes);
     EXPECT_TRUE(sameRecord(readKeyFile(p), maintenanceRecord()));
 }
@@ -512,7 +512,7 @@ TEST_F(KeyFileTest, ReadOnlyFileLoads) {
 TEST_F(KeyFileTest, LoadChangesNothingOfTheFile) {
     const auto p = path("long.key");
     Bytes bytes = maintenanceBytes();
-    bytes.resize(50, 7);
+    bytes.insert(bytes.end(), 50 - bytes.size(), 7);
     put(p, bytes);
     readKeyFile(p);
     EXPECT_EQ(get(p), bytes);

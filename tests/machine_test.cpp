@@ -285,6 +285,72 @@ TEST_P(RotationTest, AtPositionsZeroEncipherIsAnInvolutionWithOneFixedPoint) {
     }
 }
 
+// The cipher path as the machine's manual writes it: twenty folds, one
+// before and one after every disc passage.
+int referencePath(const Machine& m, int symbol, const std::array<int, 5>& pos, bool encipher) {
+    int v = m.KeyCardPerm[symbol];
+    auto pass = [&](int p, const auto& wiring) {
+        const int s = pos[static_cast<std::size_t>(p - 1)];
+        const int row = m.KeyRecord.DiscOrder[p] + 1;
+        v = Machine::fold(encipher ? v + s - 1 : v - s - 1);
+        v = wiring[row][v];
+        v = Machine::fold(encipher ? v + s + 1 : v - s + 1);
+    };
+    for (int p = 1; p <= 5; ++p) {
+        pass(p, m.DiscWiring);
+    }
+    const int saved = v;
+    v = m.DiscWiring[Machine::kReflectorRow][v];
+    if (v == 0) {
+        v = saved;
+    }
+    for (int p = 5; p >= 1; --p) {
+        pass(p, m.DiscWiringInverse);
+    }
+    return m.KeyCardInverse[v];
+}
+
+TEST_P(RotationTest, MatchesTheTwentyFoldPathEverywhere) {
+    std::mt19937 rng(314);
+    std::uniform_int_distribution<int> position(0, 30);
+    std::uniform_int_distribution<int> disc(0, 4);
+    Machine m(stepping(GetParam()));
+    FakePanel panel;
+    for (int key = 0; key < 40; ++key) {
+        std::shuffle(panel.card.begin(), panel.card.end(), rng);
+        for (int& d : panel.discs) {
+            d = disc(rng);
+        }
+        acceptCard(m, panel);
+        for (int trial = 0; trial < 200; ++trial) {
+            for (int& s : panel.pos) {
+                s = trial < 62 ? (trial % 2 ? 30 : 0) : position(rng);
+            }
+            panel.encipher = trial % 3 != 0;
+            const int symbol = trial % 31 + 1;
+            const auto before = panel.pos;
+            ASSERT_EQ(encipherOne(m, panel, symbol), referencePath(m, symbol, before, panel.encipher))
+                << "key " << key << " trial " << trial;
+        }
+    }
+}
+
+TEST_P(RotationTest, PositionOrCardEntryOffTheDialStopsBeforeAnyDiscMoves) {
+    Machine m(stepping(GetParam()));
+    FakePanel panel;
+    acceptCard(m, panel);
+    for (int bad : {-1, 31}) {
+        panel.pos = {3, 3, bad, 3, 3};
+        m.InputSymbol = 5;
+        EXPECT_THROW(m.Rotation(panel), RangeError);
+        EXPECT_EQ(panel.pos, (std::array<int, 5>{3, 3, bad, 3, 3}));
+    }
+    panel.pos = {3, 3, 3, 3, 3};
+    m.KeyCardPerm[5] = 0;
+    EXPECT_THROW(m.Rotation(panel), RangeError);
+    EXPECT_EQ(panel.pos, (std::array<int, 5>{3, 3, 3, 3, 3}));
+}
+
 TEST_P(RotationTest, YSymbolShowsTheModeOfTheLastStep) {
     Machine m(stepping(GetParam()));
     FakePanel panel;
