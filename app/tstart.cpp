@@ -10,8 +10,8 @@ namespace morvek {
 
 namespace {
 
-QLabel* makeLabel(QWidget* parent, const char* name, const char* caption, const QStringList& families,
-                  int pixels, double scale) {
+QLabel* makeLabel(QWidget* parent, const char* name, const char* caption,
+                  const QStringList& families, int pixels, double scale) {
     auto* label = new QLabel(QString::fromUtf8(caption), parent);
     label->setObjectName(QString::fromLatin1(name));
     QFont font;
@@ -24,7 +24,8 @@ QLabel* makeLabel(QWidget* parent, const char* name, const char* caption, const 
 
 } // namespace
 
-TStart::TStart(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+TStart::TStart(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("Splash"));
     setWindowTitle(QString::fromUtf8(common::kSplashCaption));
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -44,8 +45,9 @@ TStart::TStart(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::CustomizeWindow
     Label2->setGeometry(s(112), s(64), s(297), s(36));
     // The display font of the original is not free; any font with Cyrillic
     // letters shows the same caption.
-    Label3 = makeLabel(Panel1, "Label3", common::kSplashLine3,
-                       {QStringLiteral("Cyrillic-Normal"), QStringLiteral("DejaVu Sans")}, 26, scale);
+    Label3 =
+        makeLabel(Panel1, "Label3", common::kSplashLine3,
+                  {QStringLiteral("Cyrillic-Normal"), QStringLiteral("DejaVu Sans")}, 26, scale);
     Label3->setGeometry(s(144), s(112), s(175), s(31));
 
     if (screen) {

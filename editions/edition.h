@@ -10,13 +10,13 @@ enum class SteppingScheme { Chained, Interleaved };
 // Every text that differs between the editions, one member per row.
 struct EditionTexts {
     const char* windowCaption;
-    const char* discGroup;      // GroupBox1
-    const char* positionLabel;  // Label1
-    const char* discLabel;      // Label2
-    const char* encipherMode;   // RadioButton2
-    const char* decipherMode;   // RadioButton1
-    const char* spaceKey;       // Button32
-    const char* clearPanel;     // Panel1
+    const char* discGroup;       // GroupBox1
+    const char* positionLabel;   // Label1
+    const char* discLabel;       // Label2
+    const char* encipherMode;    // RadioButton2
+    const char* decipherMode;    // RadioButton1
+    const char* spaceKey;        // Button32
+    const char* clearPanel;      // Panel1
     const char* outputFirstLine; // Ausgabe
     const char* loadFirstLine;   // Lade
     const char* inputFirstLine;  // Eingabe
@@ -35,31 +35,31 @@ struct EditionTexts {
     const char* cardAccepted;
     const char* discsRejected;
     const char* discsAccepted;
-    const char* keyLoadFilter;    // "desc|pattern" pairs
+    const char* keyLoadFilter; // "desc|pattern" pairs
     const char* keySaveFilter;
     const char* cipherTextFilter; // saving and loading alike
 };
 
 // Where the editions' windows differ, in design pixels.
 struct EditionSettings {
-    bool toolWindow;          // narrow title bar, not sizeable, no border icons
-    bool sizeIsClientArea;    // false: the designed size is the whole window
+    bool toolWindow;       // narrow title bar, not sizeable, no border icons
+    bool sizeIsClientArea; // false: the designed size is the whole window
     int width;
     int height;
-    int left;                 // designed place on the screen
+    int left; // designed place on the screen
     int top;
     int ladeHeight;
     int eingabeTop;
     int button29Top;
     int button33Top;
-    int fileButtonWidth;      // Button35, Button41, Button40, Btstart
+    int fileButtonWidth; // Button35, Button41, Button40, Btstart
     int button40Top;
     int btstartTop;
     int label1Width;
     int label2Left;
     int label2Width;
     int radioButton1Width;
-    bool button35Enabled;     // designed Enabled; the start-up check overrides it
+    bool button35Enabled; // designed Enabled; the start-up check overrides it
     bool button40Enabled;
     bool button41Enabled;
 };

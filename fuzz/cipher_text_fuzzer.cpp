@@ -30,7 +30,6 @@ void require(bool ok, const char* what) {
     }
 }
 
-
 // Key material drawn from the input's bytes, cycling; zeros once it is empty.
 class KeyBytes {
 public:

@@ -16,14 +16,20 @@ namespace morvek {
 
 namespace {
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
-std::string localPath(const QString& name) { return QFile::encodeName(name).toStdString(); }
+std::string localPath(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
 
 // Shows the two texts once when automatic processing ends, however it ends.
 class EchoAtEnd {
 public:
-    EchoAtEnd(TForm1& form, bool& deferEcho) : form_(form), deferEcho_(deferEcho) { deferEcho_ = true; }
+    EchoAtEnd(TForm1& form, bool& deferEcho) : form_(form), deferEcho_(deferEcho) {
+        deferEcho_ = true;
+    }
     ~EchoAtEnd() {
         deferEcho_ = false;
         form_.Eingabe->showText(QString::fromLatin1(form_.InputText));
@@ -39,8 +45,12 @@ private:
 
 } // namespace
 
-int TForm1::keyCardIndex(int symbol) const { return ComboBox[symbol]->currentIndex(); }
-int TForm1::discIndex(int place) const { return ComboBoxS[place]->currentIndex(); }
+int TForm1::keyCardIndex(int symbol) const {
+    return ComboBox[symbol]->currentIndex();
+}
+int TForm1::discIndex(int place) const {
+    return ComboBoxS[place]->currentIndex();
+}
 
 Positions TForm1::positions() const {
     Positions out;
@@ -50,9 +60,13 @@ Positions TForm1::positions() const {
     return out;
 }
 
-void TForm1::setPositionIndex(int place, int position) { ComboBoxSS[place]->setCurrentIndex(position); }
+void TForm1::setPositionIndex(int place, int position) {
+    ComboBoxSS[place]->setCurrentIndex(position);
+}
 
-bool TForm1::encipherMode() const { return RadioButton2->isChecked(); }
+bool TForm1::encipherMode() const {
+    return RadioButton2->isChecked();
+}
 
 void TForm1::Button38Click() {
     const EditionTexts& t = edition_.texts;
@@ -135,8 +149,8 @@ void TForm1::Button42Click() {
 
 void TForm1::Button37Click() {
     const QDate today = QDate::currentDate();
-    SaveDialog1.setFileName(QString::fromStdString(
-        proposedKeyFileName(today.day(), today.month(), today.year())));
+    SaveDialog1.setFileName(
+        QString::fromStdString(proposedKeyFileName(today.day(), today.month(), today.year())));
     SaveDialog1.setFilter(text(edition_.texts.keySaveFilter));
     if (!SaveDialog1.Execute()) {
         return;
@@ -184,7 +198,8 @@ void TForm1::Button35Click() {
     // then commit a cut-off file over the earlier one.
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        throw InOutError(QStringLiteral("Cannot create %1: %2").arg(name, file.errorString()).toStdString());
+        throw InOutError(
+            QStringLiteral("Cannot create %1: %2").arg(name, file.errorString()).toStdString());
     }
     const auto size = static_cast<qint64>(bytes.size());
     qint64 done = 0;
@@ -210,13 +225,18 @@ void TForm1::Button40Click() {
     LastFileName = OpenDialog1.fileName();
     QFile file(LastFileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw InOutError(QStringLiteral("Cannot open %1: %2").arg(LastFileName, file.errorString()).toStdString());
+        throw InOutError(QStringLiteral("Cannot open %1: %2")
+                             .arg(LastFileName, file.errorString())
+                             .toStdString());
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        throw InOutError(QStringLiteral("Cannot read %1: %2").arg(LastFileName, file.errorString()).toStdString());
+        throw InOutError(QStringLiteral("Cannot read %1: %2")
+                             .arg(LastFileName, file.errorString())
+                             .toStdString());
     }
-    const std::string loaded = cp1252ToUtf8(normaliseLoadedText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    const std::string loaded = cp1252ToUtf8(normaliseLoadedText(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
     Lade->replaceContent(QString::fromStdString(loaded));
 }
 
@@ -238,7 +258,8 @@ void TForm1::Button41Click() {
     for (const QChar c : loaded) {
         const char16_t code = c.unicode();
         // Characters beyond ASCII are no symbol characters.
-        const AutoCharacter mapped = mapAutoCharacter(code < 0x80 ? static_cast<unsigned char>(code) : 0x80, machine.SymbolChars);
+        const AutoCharacter mapped = mapAutoCharacter(
+            code < 0x80 ? static_cast<unsigned char>(code) : 0x80, machine.SymbolChars);
         if (mapped.symbol == 0) {
             continue;
         }
@@ -317,7 +338,8 @@ void TForm1::BtstartClick() {
 }
 
 void TForm1::Button29Click() {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                              Qt::QueuedConnection);
 }
 
 } // namespace morvek

@@ -117,8 +117,7 @@ private:
     void applyFrame();
     void bindEvents();
 
-    QPushButton* makeButton(int number, QWidget* parent, int left, int top, int width,
-                            int height);
+    QPushButton* makeButton(int number, QWidget* parent, int left, int top, int width, int height);
     QComboBox* makeList(const QString& name, QWidget* parent, int left, int top, int width);
     template <typename Signal, typename Sender, typename Handler>
     void bind(Sender* sender, Signal signal, Handler handler);

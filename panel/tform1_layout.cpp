@@ -31,7 +31,9 @@ constexpr int kFileColumnLeft = 496;
 constexpr int kKeyCardListWidth = 69;
 constexpr int kKeyCardLabelWidth = 50;
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 QFont designFont(const QStringList& families, int pixels, double scale) {
     QFont font;
@@ -132,10 +134,12 @@ void TForm1::createDiscGroup() {
     }
     for (int p = 1; p <= kPlaceCount; ++p) {
         const int left = kDiscListLeft[static_cast<std::size_t>(p - 1)];
-        ComboBoxSS[p] = makeList(QStringLiteral("ComboBoxSS%1").arg(p), GroupBox1, left, 24, kListWidth);
+        ComboBoxSS[p] =
+            makeList(QStringLiteral("ComboBoxSS%1").arg(p), GroupBox1, left, 24, kListWidth);
         ComboBoxSS[p]->addItems(symbols);
         ComboBoxSS[p]->setCurrentIndex(-1);
-        ComboBoxS[p] = makeList(QStringLiteral("ComboBoxS%1").arg(p), GroupBox1, left, 56, kListWidth);
+        ComboBoxS[p] =
+            makeList(QStringLiteral("ComboBoxS%1").arg(p), GroupBox1, left, 56, kListWidth);
         ComboBoxS[p]->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                 QStringLiteral("4"), QStringLiteral("5")});
         ComboBoxS[p]->setCurrentIndex(-1);
@@ -164,15 +168,17 @@ void TForm1::createModeGroup() {
 void TForm1::createKeyboard() {
     for (const KeyDef& key : kKeyboard) {
         const auto row = static_cast<std::size_t>(key.row);
-        QPushButton* button = makeButton(key.button, client_, kKeyRowLeft[row] + key.column * kKeyPitch,
-                                         kKeyRowTop[row], kKeyWidth, kKeyHeight);
+        QPushButton* button =
+            makeButton(key.button, client_, kKeyRowLeft[row] + key.column * kKeyPitch,
+                       kKeyRowTop[row], kKeyWidth, kKeyHeight);
         button->setText(QStringLiteral("&") + QLatin1Char(key.character));
         button->setAccessibleName(QStringLiteral("Key %1").arg(QLatin1Char(key.character)));
         button->setFocusPolicy(Qt::StrongFocus);
     }
     Button[kYKeyButton]->setEnabled(false);
     QPushButton* space = makeButton(kSpaceKeyButton, client_, 123, 218, 222, 23);
-    space->setFont(designFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}, 13, scale_));
+    space->setFont(
+        designFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}, 13, scale_));
     space->setAccessibleName(QStringLiteral("Key Space"));
 }
 
@@ -194,15 +200,18 @@ void TForm1::createTextWindows() {
     Eingabe = new platform::Memo(/*wrapAnywhere=*/true, /*acceptsEnter=*/false, client_);
     Eingabe->setObjectName(QStringLiteral("Eingabe"));
     place(Eingabe, kTextLeft, s.eingabeTop, kTextWidth, 114);
-    Eingabe->setFont(designFont({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")}, 16, scale_));
+    Eingabe->setFont(
+        designFont({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")}, 16, scale_));
     Eingabe->setReadOnly(true);
     Eingabe->setEnabled(false);
 }
 
 void TForm1::createFileColumn() {
     const EditionSettings& s = edition_.settings;
-    makeButton(35, client_, kFileColumnLeft, 320, s.fileButtonWidth, 25)->setEnabled(s.button35Enabled);
-    makeButton(41, client_, kFileColumnLeft, 384, s.fileButtonWidth, 25)->setEnabled(s.button41Enabled);
+    makeButton(35, client_, kFileColumnLeft, 320, s.fileButtonWidth, 25)
+        ->setEnabled(s.button35Enabled);
+    makeButton(41, client_, kFileColumnLeft, 384, s.fileButtonWidth, 25)
+        ->setEnabled(s.button41Enabled);
     makeButton(40, client_, kFileColumnLeft, s.button40Top, s.fileButtonWidth, 25)
         ->setEnabled(s.button40Enabled);
     Btstart = new QPushButton(client_);
@@ -226,7 +235,8 @@ void TForm1::createKeyCardGroup() {
         const int row = left ? k - 1 : k - 17;
         const int listLeft = left ? 36 : 195;
         const int top = left ? 34 + row * 388 / 15 : 37 + row * 26;
-        ComboBox[k] = makeList(QStringLiteral("ComboBox%1").arg(k), GroupBox2, listLeft, top, kKeyCardListWidth);
+        ComboBox[k] = makeList(QStringLiteral("ComboBox%1").arg(k), GroupBox2, listLeft, top,
+                               kKeyCardListWidth);
         ComboBox[k]->addItems(items);
         ComboBox[k]->setCurrentIndex(-1);
 
@@ -307,9 +317,11 @@ void TForm1::bind(Sender* sender, Signal signal, Handler handler) {
 
 void TForm1::bindEvents() {
     for (const KeyDef& key : kKeyboard) {
-        bind(Button[key.button], &QPushButton::clicked, [this, n = key.button] { KeyButtonClick(n); });
+        bind(Button[key.button], &QPushButton::clicked,
+             [this, n = key.button] { KeyButtonClick(n); });
     }
-    bind(Button[kSpaceKeyButton], &QPushButton::clicked, [this] { KeyButtonClick(kSpaceKeyButton); });
+    bind(Button[kSpaceKeyButton], &QPushButton::clicked,
+         [this] { KeyButtonClick(kSpaceKeyButton); });
 
     // A choice by the operator; a selection written by the program raises nothing.
     for (int k = 1; k <= kSymbolCount; ++k) {

@@ -9,8 +9,14 @@ QString& helpFileStore() {
 }
 } // namespace
 
-void setApplicationHelpFile(const QString& name) { helpFileStore() = name; }
-QString applicationHelpFile() { return helpFileStore(); }
-void helpContents(HelpViewer& viewer) { viewer.showContents(applicationHelpFile()); }
+void setApplicationHelpFile(const QString& name) {
+    helpFileStore() = name;
+}
+QString applicationHelpFile() {
+    return helpFileStore();
+}
+void helpContents(HelpViewer& viewer) {
+    viewer.showContents(applicationHelpFile());
+}
 
 } // namespace morvek::platform

@@ -38,7 +38,9 @@ Positions at(std::array<int, 5> p) {
     return out;
 }
 
-std::array<int, 5> plain(const Positions& p) { return {p[1], p[2], p[3], p[4], p[5]}; }
+std::array<int, 5> plain(const Positions& p) {
+    return {p[1], p[2], p[3], p[4], p[5]};
+}
 
 TEST(BuiltInTables, WiringsArePermutations) {
     for (int d = 0; d < kDiscCount; ++d) {
@@ -329,7 +331,8 @@ TEST_P(RotationTest, MatchesTheTwentyFoldPathEverywhere) {
             panel.encipher = trial % 3 != 0;
             const int symbol = trial % 31 + 1;
             const auto before = panel.pos;
-            ASSERT_EQ(encipherOne(m, panel, symbol), referencePath(m, symbol, before, panel.encipher))
+            ASSERT_EQ(encipherOne(m, panel, symbol),
+                      referencePath(m, symbol, before, panel.encipher))
                 << "key " << key << " trial " << trial;
         }
     }
@@ -504,14 +507,22 @@ TEST_F(SteppingFixture, InterleavedCases) {
     };
     const std::vector<Case> cases = {
         {"place 3 on a flag keeps moving place 5", {{3, 4}}, {0, 10, 4, 0, 0}, {1, 9, 4, 0, 1}},
-        {"place 3 arrives on a flag: place 5 moves too", {{1, 1}, {3, 5}}, {0, 10, 4, 0, 0},
+        {"place 3 arrives on a flag: place 5 moves too",
+         {{1, 1}, {3, 5}},
+         {0, 10, 4, 0, 0},
          {1, 9, 5, 0, 1}},
-        {"place 3 leaves a flag: place 5 stays", {{1, 1}, {3, 4}}, {0, 10, 4, 0, 0},
+        {"place 3 leaves a flag: place 5 stays",
+         {{1, 1}, {3, 4}},
+         {0, 10, 4, 0, 0},
          {1, 9, 5, 0, 0}},
         {"place 2 on a flag moves place 4 backward", {{2, 9}}, {0, 10, 4, 0, 0}, {1, 9, 4, 30, 0}},
-        {"flag of the position left has no effect", {{1, 0}, {2, 10}}, {0, 10, 4, 0, 0},
+        {"flag of the position left has no effect",
+         {{1, 0}, {2, 10}},
+         {0, 10, 4, 0, 0},
          {1, 9, 4, 0, 0}},
-        {"driven places wrap around", {{1, 1}, {2, 9}, {3, 0}}, {0, 10, 30, 0, 30},
+        {"driven places wrap around",
+         {{1, 1}, {2, 9}, {3, 0}},
+         {0, 10, 30, 0, 30},
          {1, 9, 0, 30, 0}},
     };
     for (const auto& c : cases) {

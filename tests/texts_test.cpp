@@ -325,7 +325,6 @@ TEST(Map, EmptyTableMapsNothingButTheYSymbol) {
     EXPECT_EQ(mapAutoCharacter('y', empty).symbol, kSymbolY);
 }
 
-
 // Automatic processing at the Qt-free level: map every character, skip those
 // without a symbol, one cipher step and one output character for the others.
 struct ProcessedTexts {
