@@ -152,6 +152,8 @@ private slots:
     void memoShowText();
     void memoEnter_data();
     void memoEnter();
+    void memoWrapsLongRunsAnywhere_data();
+    void memoWrapsLongRunsAnywhere();
 
     void nameFilters_data();
     void nameFilters();
@@ -946,6 +948,34 @@ void PlatformTest::startProgramStartsEveryTime() {
     };
     // One line per start, each saying the program got no arguments.
     QTRY_COMPARE(markerText(), QByteArray("0\n0\n"));
+}
+
+void PlatformTest::memoWrapsLongRunsAnywhere_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("anywhere");
+    QTest::newRow("words") << QStringLiteral("Das ist ein Text\r\nmit Zeilen") << false;
+    QTest::newRow("run of 1000") << QString(1000, QLatin1Char('A')) << false;
+    QTest::newRow("run of 1001") << QString(1001, QLatin1Char('A')) << true;
+    QTest::newRow("long run after words")
+        << (QStringLiteral("kurz ") + QString(5000, QLatin1Char('Z'))) << true;
+    QTest::newRow("long text of short words") << QStringLiteral("ABC DE ").repeated(2000) << false;
+}
+
+// Word wrap lays out a run without blanks in time with the square of its
+// length, so such a text wraps anywhere; clearing brings word wrap back.
+void PlatformTest::memoWrapsLongRunsAnywhere() {
+    QFETCH(QString, text);
+    QFETCH(bool, anywhere);
+    Memo memo(/*wrapAnywhere=*/false, /*acceptsEnter=*/true);
+    memo.replaceContent(text);
+    QCOMPARE(memo.wordWrapMode() == QTextOption::WrapAnywhere, anywhere);
+    QCOMPARE(memo.text(), text);
+    memo.clearLines();
+    QCOMPARE(memo.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    Memo symbols(/*wrapAnywhere=*/true, /*acceptsEnter=*/false);
+    symbols.replaceContent(QStringLiteral("kurz"));
+    QCOMPARE(symbols.wordWrapMode(), QTextOption::WrapAnywhere);
 }
 
 QTEST_MAIN(PlatformTest)
