@@ -3,6 +3,7 @@
 #include "editions/edition.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -49,6 +50,14 @@ TStart::TStart(QWidget* parent)
         makeLabel(Panel1, "Label3", common::kSplashLine3,
                   {QStringLiteral("Cyrillic-Normal"), QStringLiteral("DejaVu Sans")}, 26, scale);
     Label3->setGeometry(s(144), s(112), s(175), s(31));
+    // The stand-in font is wider than the original's; the whole caption must
+    // show in the designed width.
+    QFont cyrillic = Label3->font();
+    while (cyrillic.pixelSize() > 8 &&
+           QFontMetrics(cyrillic).horizontalAdvance(Label3->text()) > Label3->width()) {
+        cyrillic.setPixelSize(cyrillic.pixelSize() - 1);
+    }
+    Label3->setFont(cyrillic);
 
     if (screen) {
         move(screen->geometry().center() - rect().center());

@@ -997,6 +997,9 @@ void PanelWindowTest::splashLayout() {
     QVERIFY(cyrillic >= 3);
     // The Cyrillic caption must be drawable with the fonts at hand.
     QVERIFY(QFontMetrics(splash.Label3->font()).inFontUcs4(splash.Label3->text().at(0).unicode()));
+    // ... and show whole in the label's width.
+    QVERIFY(QFontMetrics(splash.Label3->font()).horizontalAdvance(splash.Label3->text()) <=
+            splash.Label3->width());
 
     const double scale = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 115.0;
     auto s = [scale](int v) { return qRound(v * scale); };
