@@ -16,10 +16,6 @@ namespace morvek {
 
 namespace {
 
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 std::string localPath(const QString& name) {
     return QFile::encodeName(name).toStdString();
 }
@@ -85,12 +81,12 @@ void TForm1::Button38Click() {
     ErrorCount = countCardErrors(machine.KeyCardPerm);
     if (ErrorCount > 0) {
         Ausgabe->clearLines();
-        Ausgabe->addLine(text(t.cardRejected));
+        Ausgabe->addLine(uiText(t.cardRejected));
         KeyCardValid = 0;
         return;
     }
     Ausgabe->clearLines();
-    Ausgabe->addLine(text(t.cardAccepted));
+    Ausgabe->addLine(uiText(t.cardAccepted));
     KeyCardValid = 1;
 
     std::array<int, kPlaceCount> discs{};
@@ -98,10 +94,10 @@ void TForm1::Button38Click() {
         discs[static_cast<std::size_t>(p - 1)] = discIndex(p);
     }
     if (discOrderValid(discs)) {
-        Ausgabe->addLine(text(t.discsAccepted));
+        Ausgabe->addLine(uiText(t.discsAccepted));
         DiscsValid = 1;
     } else {
-        Ausgabe->addLine(text(t.discsRejected));
+        Ausgabe->addLine(uiText(t.discsRejected));
         DiscsValid = 0;
     }
     if (DiscsValid == 1 && KeyCardValid == 1) {
@@ -151,7 +147,7 @@ void TForm1::Button37Click() {
     const QDate today = QDate::currentDate();
     SaveDialog1.setFileName(
         QString::fromStdString(proposedKeyFileName(today.day(), today.month(), today.year())));
-    SaveDialog1.setFilter(text(edition_.texts.keySaveFilter));
+    SaveDialog1.setFilter(uiText(edition_.texts.keySaveFilter));
     if (!SaveDialog1.Execute()) {
         return;
     }
@@ -164,7 +160,7 @@ void TForm1::Button39Click() {
     DiscsValid = 0;
     Button[38]->setEnabled(false);
     Button[37]->setEnabled(false);
-    OpenDialog1.setFilter(text(edition_.texts.keyLoadFilter));
+    OpenDialog1.setFilter(uiText(edition_.texts.keyLoadFilter));
     if (!OpenDialog1.Execute()) {
         Button[38]->setEnabled(true);
         return;
@@ -183,13 +179,13 @@ void TForm1::Button39Click() {
 }
 
 void TForm1::Button35Click() {
-    SaveDialog1.setFileName(text(common::kCipherTextProposedName));
-    SaveDialog1.setFilter(text(edition_.texts.cipherTextFilter));
+    SaveDialog1.setFileName(uiText(common::kCipherTextProposedName));
+    SaveDialog1.setFilter(uiText(edition_.texts.cipherTextFilter));
     if (!SaveDialog1.Execute()) {
         return;
     }
     LastFileName = SaveDialog1.fileName();
-    const QString name = LastFileName + text(common::kCipherTextExtension);
+    const QString name = LastFileName + uiText(common::kCipherTextExtension);
     const std::string bytes = utf8ToCp1252(Ausgabe->text().toStdString());
 
     // The earlier file is replaced only once the new bytes are all written.
@@ -218,7 +214,7 @@ void TForm1::Button35Click() {
 }
 
 void TForm1::Button40Click() {
-    OpenDialog1.setFilter(text(edition_.texts.cipherTextFilter));
+    OpenDialog1.setFilter(uiText(edition_.texts.cipherTextFilter));
     if (!OpenDialog1.Execute()) {
         return;
     }
@@ -328,13 +324,13 @@ void TForm1::Panel1Click() {
 }
 
 void TForm1::Button33Click() {
-    platform::setApplicationHelpFile(text(common::kHelpFile));
+    platform::setApplicationHelpFile(uiText(common::kHelpFile));
     platform::helpContents(helpViewer);
 }
 
 void TForm1::BtstartClick() {
     // Nothing is reported when no converter can be started.
-    platform::startProgram(text(common::kConverterProgram));
+    platform::startProgram(uiText(common::kConverterProgram));
 }
 
 void TForm1::Button29Click() {

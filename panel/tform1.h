@@ -132,6 +132,11 @@ private:
     bool deferEcho_ = false;
 };
 
+// An edition's or the program's own text, held as UTF-8.
+inline QString uiText(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
 // The stepping stage of an edition's scheme.
 SteppingFn steppingOf(SteppingScheme scheme);
 

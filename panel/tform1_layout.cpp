@@ -31,10 +31,6 @@ constexpr int kFileColumnLeft = 496;
 constexpr int kKeyCardListWidth = 69;
 constexpr int kKeyCardLabelWidth = 50;
 
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 QFont designFont(const QStringList& families, int pixels, double scale) {
     QFont font;
     font.setFamilies(families);
@@ -243,7 +239,7 @@ void TForm1::createKeyCardGroup() {
         const int n = keyCardLabelNumber(k);
         auto* label = new QLabel(GroupBox2);
         label->setObjectName(QStringLiteral("Label%1").arg(n));
-        label->setText(k == kSymbolY ? text(common::kYSymbolLabel)
+        label->setText(k == kSymbolY ? uiText(common::kYSymbolLabel)
                                      : QStringLiteral("%1 =").arg(QLatin1Char(charOfSymbol(k))));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         place(label, listLeft - kKeyCardLabelWidth - 4, top + 2, kKeyCardLabelWidth, 20);
@@ -264,32 +260,32 @@ void TForm1::createShellButtons() {
 
 void TForm1::applyEditionTexts() {
     const EditionTexts& t = edition_.texts;
-    setWindowTitle(text(t.windowCaption));
-    GroupBox1->setTitle(text(t.discGroup));
-    Label[1]->setText(text(t.positionLabel));
+    setWindowTitle(uiText(t.windowCaption));
+    GroupBox1->setTitle(uiText(t.discGroup));
+    Label[1]->setText(uiText(t.positionLabel));
     Label[1]->setObjectName(QStringLiteral("Label1"));
-    Label[2]->setText(text(t.discLabel));
+    Label[2]->setText(uiText(t.discLabel));
     Label[2]->setObjectName(QStringLiteral("Label2"));
-    GroupBox3->setTitle(text(common::kModeGroup));
-    RadioButton2->setText(text(t.encipherMode));
-    RadioButton1->setText(text(t.decipherMode));
-    Button[kSpaceKeyButton]->setText(text(t.spaceKey));
-    Panel1->setText(text(t.clearPanel));
-    Ausgabe->addLine(text(t.outputFirstLine));
-    Lade->addLine(text(t.loadFirstLine));
-    Eingabe->addLine(text(t.inputFirstLine));
-    Button[35]->setText(text(t.saveCipherText));
-    Button[41]->setText(text(t.automatic));
-    Button[40]->setText(text(t.loadCipherText));
-    Btstart->setText(text(t.startConverter));
-    GroupBox2->setTitle(text(t.keyCardGroup));
-    Button[38]->setText(text(t.checkKey));
-    Button[37]->setText(text(t.saveKey));
-    Button[39]->setText(text(t.loadKey));
-    Button[42]->setText(text(t.randomKey));
-    Button[36]->setText(text(t.maintenanceKey));
-    Button[33]->setText(text(t.help));
-    Button[29]->setText(text(common::kExit));
+    GroupBox3->setTitle(uiText(common::kModeGroup));
+    RadioButton2->setText(uiText(t.encipherMode));
+    RadioButton1->setText(uiText(t.decipherMode));
+    Button[kSpaceKeyButton]->setText(uiText(t.spaceKey));
+    Panel1->setText(uiText(t.clearPanel));
+    Ausgabe->addLine(uiText(t.outputFirstLine));
+    Lade->addLine(uiText(t.loadFirstLine));
+    Eingabe->addLine(uiText(t.inputFirstLine));
+    Button[35]->setText(uiText(t.saveCipherText));
+    Button[41]->setText(uiText(t.automatic));
+    Button[40]->setText(uiText(t.loadCipherText));
+    Btstart->setText(uiText(t.startConverter));
+    GroupBox2->setTitle(uiText(t.keyCardGroup));
+    Button[38]->setText(uiText(t.checkKey));
+    Button[37]->setText(uiText(t.saveKey));
+    Button[39]->setText(uiText(t.loadKey));
+    Button[42]->setText(uiText(t.randomKey));
+    Button[36]->setText(uiText(t.maintenanceKey));
+    Button[33]->setText(uiText(t.help));
+    Button[29]->setText(uiText(common::kExit));
 }
 
 void TForm1::applyFrame() {
