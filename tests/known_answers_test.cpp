@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -195,6 +196,10 @@ const KnownAnswer kKnownAnswers[] = {
      {17, 20, 1, 3, 26}},
 };
 
+void PrintTo(const KnownAnswer& a, std::ostream* os) {
+    *os << a.name;
+}
+
 class KnownAnswers : public testing::TestWithParam<KnownAnswer> {};
 
 TEST_P(KnownAnswers, OutputAndEndPositions) {
@@ -248,6 +253,10 @@ const LongRun kLongRuns[] = {
      {8, 8, 12, 21, 30},
      "F3T4HL2KO9BQ76SBNAGGNAROZY6NN9SOTPOCSMZ8"},
 };
+
+void PrintTo(const LongRun& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class KnownLongRuns : public testing::TestWithParam<LongRun> {};
 
