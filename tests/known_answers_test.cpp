@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -219,8 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Recorded, KnownAnswers, testing::ValuesIn(kKnownAnswers
                              return std::string(info.param.name);
                          });
 
-// Long runs from all A: place 1 goes round a hundred times, so every notch
-// of the disc in places 1 to 3 is passed many times.
+// Long runs from all A: place 1 goes round a hundred times and the later
+// places move often enough that every disc's notches come into play.
 struct LongRun {
     const char* name;
     bool interleaved;
