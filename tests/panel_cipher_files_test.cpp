@@ -85,7 +85,7 @@ void PanelCipherFilesTest::cipherSaveAfterStartUp() {
     for (int i : {1, 2}) {
         QCOMPARE(seams_.dialogs[i].kind, FileDialog::Kind::Save);
         QCOMPARE(seams_.dialogs[i].fileName, QStringLiteral("ABCDE"));
-        QCOMPARE(seams_.dialogs[i].filter, utf8(editionNamed(edition).texts.cipherTextFilter));
+        QCOMPARE(seams_.dialogs[i].filter, utf8(expectedOf(edition).texts.cipherTextFilter));
     }
     QCOMPARE(f.LastFileName, dir.filePath(QStringLiteral("ABCDE")));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("ABCDE.cif")});
@@ -256,7 +256,7 @@ void PanelCipherFilesTest::cipherLoadNormalises() {
 
     QCOMPARE(seams_.dialogs.size(), 1);
     QCOMPARE(seams_.dialogs.front().kind, FileDialog::Kind::Open);
-    QCOMPARE(seams_.dialogs.front().filter, utf8(kEditions[2].texts.cipherTextFilter));
+    QCOMPARE(seams_.dialogs.front().filter, utf8(expected::kEditions[2].texts.cipherTextFilter));
     QCOMPARE(f.Lade->text(), shown);
     QCOMPARE(f.LastFileName, path);
     QCOMPARE(f.Eingabe->text(), input);

@@ -75,7 +75,7 @@ void PanelKeyFilesTest::keyFileRoundTrip() {
     QVERIFY(save.has_value());
     QCOMPARE(save->kind, FileDialog::Kind::Save);
     QCOMPARE(save->fileName, keyFileDate());
-    QCOMPARE(save->filter, utf8(ed.texts.keySaveFilter));
+    QCOMPARE(save->filter, utf8(expectedOf(ed.deliverable).texts.keySaveFilter));
     QCOMPARE(f.LastFileName, path);
     QCOMPARE(fileBytes(path), std::optional<QByteArray>(drawn));
 
@@ -94,7 +94,7 @@ void PanelKeyFilesTest::keyFileRoundTrip() {
     f.Button[39]->click();
     QVERIFY(load.has_value());
     QCOMPARE(load->kind, FileDialog::Kind::Open);
-    QCOMPARE(load->filter, utf8(ed.texts.keyLoadFilter));
+    QCOMPARE(load->filter, utf8(expectedOf(ed.deliverable).texts.keyLoadFilter));
     if (isGerman(edition)) {
         QVERIFY(load->filter != save->filter);
     }
@@ -383,7 +383,7 @@ void PanelKeyFilesTest::openDialogOffersLastConfirmedName() {
     QVERIFY(writeBytes(textPath, "HALLO"));
     auto form = makeForm(nameOf(kEditions[0]));
     TForm1& f = *form;
-    const QString cipherFilter = utf8(kEditions[0].texts.cipherTextFilter);
+    const QString cipherFilter = utf8(expected::kEditions[0].texts.cipherTextFilter);
 
     seams_.cancelDialog();
     f.Button[40]->click();
@@ -403,7 +403,7 @@ void PanelKeyFilesTest::openDialogOffersLastConfirmedName() {
     QCOMPARE(seams_.dialogs[0].fileName, QString());
     QCOMPARE(seams_.dialogs[0].filter, cipherFilter);
     QCOMPARE(seams_.dialogs[1].fileName, QString());
-    QCOMPARE(seams_.dialogs[1].filter, utf8(kEditions[0].texts.keyLoadFilter));
+    QCOMPARE(seams_.dialogs[1].filter, utf8(expected::kEditions[0].texts.keyLoadFilter));
     QCOMPARE(seams_.dialogs[2].kind, FileDialog::Kind::Save);
     QCOMPARE(seams_.dialogs[3].kind, FileDialog::Kind::Open);
     QCOMPARE(seams_.dialogs[3].fileName, keyPath);

@@ -213,7 +213,7 @@ void PanelRandomKeyTest::randomKeyThen() {
         QTest::keyClick(list, before == kSymbolCount ? Qt::Key_Up : Qt::Key_Down);
         QVERIFY(list->currentIndex() != before);
         QCOMPARE(f.Ausgabe->text(),
-                 utf8(editionNamed(edition).texts.cardRejected) + QStringLiteral("\r\n"));
+                 utf8(expectedOf(edition).texts.cardRejected) + QStringLiteral("\r\n"));
         QCOMPARE(int(f.KeyCardValid), 0);
         break;
     }
