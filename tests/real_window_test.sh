@@ -54,6 +54,7 @@ stop_all() {
   rm -f "$display_file"
 }
 trap stop_all EXIT
+trap "exit 1" INT TERM HUP
 
 Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 \
   3>"$display_file" >"$artefacts/xvfb.log" 2>&1 &
