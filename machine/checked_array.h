@@ -17,8 +17,6 @@ namespace morvek {
 // RangeError. Plain data, so a record of these has no padding of its own.
 template <typename T, int Lo, int Hi> struct CheckedArray {
     static_assert(Hi >= Lo);
-    static constexpr int kLow = Lo;
-    static constexpr int kHigh = Hi;
     static constexpr int kSize = Hi - Lo + 1;
 
     std::array<T, kSize> data{};

@@ -14,6 +14,15 @@ case "$edition" in
     ;;
 esac
 
+# The program opens a window, so it needs a screen; say so before minutes of
+# installing and building.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+  echo "run.sh: the emulator is a desktop program: run this command in a desktop session," >&2
+  echo "run.sh: or try it headless on a virtual screen: xvfb-run scripts/run.sh $edition" >&2
+  exit 1
+fi
+
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target "$edition"

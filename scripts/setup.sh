@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ clang clang-14 libclang-rt-14-dev cmake ninja-build
+  g++ clang clang-14 libclang-rt-14-dev clang-format cmake ninja-build
   qt6-base-dev qt6-qpa-plugins
   libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
@@ -22,9 +22,21 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  # sudo asks for a password here, once, if it needs one.
+  if ! command -v sudo >/dev/null || ! sudo -v; then
+    echo "setup: these packages are missing: ${missing[*]}" >&2
+    echo "setup: installing them needs root, and sudo is not available to $(id -un)." >&2
+    echo "setup: run scripts/setup.sh as root (for example: su -c scripts/setup.sh)," \
+      "or have them installed, then run this command again." >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
+
 echo "setup: installing ${missing[*]}"
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Through env, so that the setting survives sudo's cleaned environment.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -98,6 +99,10 @@ struct CardRow {
     int errors;
 };
 
+void PrintTo(const CardRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class CardErrorsTest : public ::testing::TestWithParam<CardRow> {};
 
 TEST_P(CardErrorsTest, CountsThe961Pairs) {
@@ -130,6 +135,10 @@ struct DiscRow {
     std::array<int, kPlaceCount> discs;
     bool valid;
 };
+
+void PrintTo(const DiscRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class DiscOrderTest : public ::testing::TestWithParam<DiscRow> {};
 
@@ -331,6 +340,10 @@ struct BadByteRow {
     std::uint8_t value;
 };
 
+void PrintTo(const BadByteRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class BadByteTest : public ::testing::TestWithParam<BadByteRow> {};
 
 TEST_P(BadByteTest, RefusedNamingTheByte) {
@@ -359,6 +372,10 @@ struct NameRow {
     const char* expected;
 };
 
+void PrintTo(const NameRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class ProposedNameTest : public ::testing::TestWithParam<NameRow> {};
 
 TEST_P(ProposedNameTest, DayMonthYearTwoDigitsEach) {
@@ -383,6 +400,10 @@ struct ErrnoRow {
     int errnoValue;
     const char* message;
 };
+
+void PrintTo(const ErrnoRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class IoErrorMessageTest : public ::testing::TestWithParam<ErrnoRow> {};
 

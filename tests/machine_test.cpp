@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <ostream>
 #include <random>
 #include <set>
 #include <vector>
@@ -94,6 +95,11 @@ struct FoldCase {
     int in;
     int out;
 };
+
+void PrintTo(const FoldCase& c, std::ostream* os) {
+    *os << c.in << " folds to " << c.out;
+}
+
 class FoldTest : public testing::TestWithParam<FoldCase> {};
 TEST_P(FoldTest, OneCorrectionAtMost) {
     Machine m(chainedStepping);
@@ -211,6 +217,10 @@ TEST_F(InitTest, CardThatIsNoPermutationKeepsTheOldInverse) {
 }
 
 enum class Scheme { Chained, Interleaved };
+
+void PrintTo(Scheme s, std::ostream* os) {
+    *os << (s == Scheme::Chained ? "chained" : "interleaved");
+}
 
 class RotationTest : public testing::TestWithParam<Scheme> {
 protected:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct NormaliseRow {
     std::string input;
     std::string expected;
 };
+
+void PrintTo(const NormaliseRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class NormaliseTest : public ::testing::TestWithParam<NormaliseRow> {};
 
@@ -77,6 +82,10 @@ struct CharsetRow {
     std::string utf8;
     std::string cp1252;
 };
+
+void PrintTo(const CharsetRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class BothWaysTest : public ::testing::TestWithParam<CharsetRow> {};
 
@@ -247,6 +256,10 @@ struct MapRow {
     char yEntry;
 };
 
+void PrintTo(const MapRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 std::vector<MapRow> mapRows() {
     std::vector<MapRow> base;
     for (int k = 1; k <= kSymbolCount; ++k) {
@@ -355,6 +368,10 @@ struct RoundTripRow {
     std::array<int, kPlaceCount> start;
     int cardStep; // the card maps symbol k to (k - 1) * cardStep mod 31 + 1
 };
+
+void PrintTo(const RoundTripRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class AutomaticRoundTripTest : public ::testing::TestWithParam<RoundTripRow> {};
 
