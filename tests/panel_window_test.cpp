@@ -450,12 +450,12 @@ void PanelWindowTest::editionFrame() {
     QVERIFY(!flags.testFlag(Qt::WindowSystemMenuHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    // Every main window is a normal one, which task bars list.
+    QCOMPARE(form.windowType(), Qt::Window);
     if (e.toolWindow) {
-        QCOMPARE(form.windowType(), Qt::Tool);
         QCOMPARE(form.minimumSize(), form.maximumSize());
         QCOMPARE(form.size(), QSize(form.scaled(e.width), form.scaled(e.height)));
     } else {
-        QCOMPARE(form.windowType(), Qt::Window);
         QVERIFY(form.minimumSize() != form.maximumSize());
     }
     QCOMPARE(form.pos(), QPoint(form.scaled(e.left), form.scaled(e.top)));
