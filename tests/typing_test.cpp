@@ -1,9 +1,9 @@
 // Typing on the real window as a quick operator does: mnemonics pressed in
 // quick succession, with Shift or Caps Lock, and Tab in the text windows.
-#include "editions/edition.h"
 #include "panel/tform1.h"
 #include "platform/application.h"
 #include "platform/error_box.h"
+#include "tests/window_fixture.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -11,6 +11,7 @@
 #include <memory>
 
 using namespace morvek;
+using morvek::fixture::makeForm;
 
 namespace {
 
@@ -41,7 +42,7 @@ class TypingTest : public QObject {
     std::unique_ptr<TForm1> form_;
 
     TForm1& open() {
-        form_ = std::make_unique<TForm1>(*findEdition("emulator-de-chained"));
+        form_ = makeForm("emulator-de-chained");
         form_->show();
         form_->activateWindow();
         if (!QTest::qWaitForWindowActive(form_.get())) {

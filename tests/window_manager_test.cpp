@@ -6,6 +6,7 @@
 #include "panel/tform1.h"
 #include "platform/application.h"
 #include "platform/error_box.h"
+#include "tests/window_fixture.h"
 
 #include <QApplication>
 #include <QImage>
@@ -18,21 +19,13 @@
 #include <memory>
 
 using namespace morvek;
+using morvek::fixture::addEditionRows;
+using morvek::fixture::editionNamed;
+using morvek::fixture::expectedOf;
 
 namespace {
 
 constexpr int kToolLimitMs = 10000;
-
-const char* const kDeliverables[] = {"emulator-de-chained", "emulator-en-chained",
-                                     "emulator-de-interleaved", "emulator-en-interleaved"};
-
-const Edition& editionOf(const QString& deliverable) {
-    const Edition* edition = findEdition(deliverable.toStdString());
-    if (edition == nullptr) {
-        qFatal("no edition %s", qPrintable(deliverable));
-    }
-    return *edition;
-}
 
 QString idOf(const QWidget& w) {
     return QStringLiteral("0x") + QString::number(w.winId(), 16);
@@ -83,19 +76,12 @@ class WindowManagerTest : public QObject {
     std::unique_ptr<TForm1> form_;
 
     TForm1& open(const QString& deliverable) {
-        form_ = std::make_unique<TForm1>(editionOf(deliverable));
+        form_ = fixture::makeForm(deliverable);
         form_->show();
         if (!QTest::qWaitForWindowExposed(form_.get())) {
             qWarning("window not exposed");
         }
         return *form_;
-    }
-
-    static void addEditionRows() {
-        QTest::addColumn<QString>("deliverable");
-        for (const char* d : kDeliverables) {
-            QTest::newRow(d) << QString::fromLatin1(d);
-        }
     }
 
 private slots:
@@ -114,8 +100,8 @@ private slots:
 
     void taskBarListsMainWindow_data() { addEditionRows(); }
     void taskBarListsMainWindow() {
-        QFETCH(QString, deliverable);
-        TForm1& form = open(deliverable);
+        QFETCH(QString, edition);
+        TForm1& form = open(edition);
         const QString type = xProperty(form, "_NET_WM_WINDOW_TYPE");
         QVERIFY2(type.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_NORMAL")), qPrintable(type));
         QVERIFY2(!type.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_UTILITY")), qPrintable(type));
@@ -132,8 +118,10 @@ private slots:
 
     // English chained: its designed size is the whole window, frame included.
     void wholeWindowIncludesFrame() {
-        TForm1& form = open(QStringLiteral("emulator-en-chained"));
-        const QSize whole(form.scaled(1015), form.scaled(671));
+        const expected::Edition& e = expectedOf("emulator-en-chained");
+        QVERIFY(!e.settings.toolWindow);
+        TForm1& form = open(QString::fromUtf8(e.deliverable));
+        const QSize whole(form.scaled(e.settings.width), form.scaled(e.settings.height));
         QTRY_VERIFY_WITH_TIMEOUT(!form.windowHandle()->frameMargins().isNull(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(form.frameGeometry().size(), whole, 5000);
         // As the window manager has it: the client plus the frame it drew.
@@ -162,7 +150,7 @@ private slots:
     void closingEndsProgram() {
         QFETCH(QString, deliverable);
         QFETCH(bool, altF4);
-        form_ = startUp(editionOf(deliverable));
+        form_ = startUp(editionNamed(deliverable));
         TForm1& form = *form_;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -205,7 +193,7 @@ private slots:
         int light = 0;
         int dark = 0;
         int all = 0;
-        form_ = startUp(editionOf(QStringLiteral("emulator-de-chained")), [&](QWidget& splash) {
+        form_ = startUp(editionNamed(QStringLiteral("emulator-de-chained")), [&](QWidget& splash) {
             looked = true;
             exposed = splash.windowHandle()->isExposed();
             // What the display shows there, inside the panel's edge.
