@@ -139,6 +139,34 @@ private slots:
         QVERIFY(form.minimumSize() != form.maximumSize());
     }
 
+    // Keys from the X server, as quick as it takes them: each press clicks
+    // its key once, in the order typed.
+    void quickTypingFromTheKeyboard() {
+        TForm1& form = open(QStringLiteral("emulator-de-chained"));
+        const QList<QStringList> commands{{QStringLiteral("xdotool"),
+                                           QStringLiteral("windowactivate"),
+                                           QStringLiteral("--sync"), idOf(form)}};
+        QTimer::singleShot(0, this, [this, commands] { runInTurn(this, commands); });
+        QTRY_VERIFY_WITH_TIMEOUT(form.isActiveWindow(), 5000);
+        form.Button[36]->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form.Button[36]);
+
+        const QString typed = QStringLiteral("NNNGGGGBAKABMC");
+        // B and C alone while a button has the focus; M with Caps Lock on.
+        const QStringList keys =
+            QStringLiteral("alt+n alt+n alt+n alt+g alt+g alt+g alt+g b alt+a alt+shift+k alt+a b "
+                           "Caps_Lock alt+m c Caps_Lock")
+                .split(QLatin1Char(' '));
+        runInTurn(this, {QStringList{QStringLiteral("xdotool"), QStringLiteral("key"),
+                                     QStringLiteral("--delay"), QStringLiteral("1")} +
+                         keys});
+        QTRY_VERIFY_WITH_TIMEOUT(form.InputText.size() >= static_cast<std::size_t>(typed.size()),
+                                 5000);
+        // Nor does a late click follow.
+        QTest::qWait(300);
+        QCOMPARE(QString::fromLatin1(form.InputText), typed);
+    }
+
     // Closed by the window manager with help open, the program ends.
     void closingEndsProgram_data() {
         QTest::addColumn<QString>("deliverable");
