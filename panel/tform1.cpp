@@ -7,6 +7,7 @@
 #include "platform/program_start.h"
 #include "texts/cipher_text.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
@@ -331,6 +332,12 @@ void TForm1::Button33Click() {
 void TForm1::BtstartClick() {
     // Nothing is reported when no converter can be started.
     platform::startProgram(uiText(common::kConverterProgram));
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // The help window would otherwise keep the program running alone.
+    event->accept();
+    Button29Click();
 }
 
 void TForm1::Button29Click() {

@@ -105,6 +105,13 @@ public:
     // Design pixels to screen pixels (logical DPI / 115).
     int scaled(int designPixels) const;
 
+protected:
+    // A window manager may offer a close box or Alt+F4 anyway: closing the
+    // window ends the program as Exit does.
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void createDiscGroup();
     void createModeGroup();
@@ -115,6 +122,9 @@ private:
     void createShellButtons();
     void applyEditionTexts();
     void applyFrame();
+    // The sizeable window's designed size includes the frame, which is known
+    // only once a window manager has framed the window.
+    void fitFrame();
     void bindEvents();
 
     QPushButton* makeButton(int number, QWidget* parent, int left, int top, int width, int height);
@@ -130,6 +140,7 @@ private:
     QScrollArea* scrollArea_ = nullptr;
     std::unique_ptr<platform::MnemonicFilter> mnemonics_;
     bool deferEcho_ = false;
+    bool frameFitted_ = false;
 };
 
 // An edition's or the program's own text, held as UTF-8.

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <vector>
 
@@ -293,7 +294,9 @@ void TForm1::applyFrame() {
     // No system menu and no close box in any edition.
     Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (s.toolWindow) {
-        setWindowFlags(Qt::Tool | flags);
+        // Not Qt::Tool: most task bars leave utility windows out, and the
+        // running machine must be found there.
+        setWindowFlags(Qt::Window | flags);
         setFixedSize(scaled(s.width), scaled(s.height));
     } else {
         // Minimise and maximise buttons would bring the system menu back.
@@ -301,9 +304,34 @@ void TForm1::applyFrame() {
         // The layout needs the room of the tallest designed control.
         client_->setFixedSize(scaled(999), scaled(643));
         scrollArea_->setWidget(client_);
+        // The whole window, frame included, until the frame is known.
         resize(scaled(s.width), scaled(s.height));
     }
     move(scaled(s.left), scaled(s.top));
+}
+
+void TForm1::fitFrame() {
+    if (frameFitted_ || edition_.settings.toolWindow || !windowHandle()) {
+        return;
+    }
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull()) {
+        return;
+    }
+    frameFitted_ = true;
+    const EditionSettings& s = edition_.settings;
+    resize(scaled(s.width) - frame.left() - frame.right(),
+           scaled(s.height) - frame.top() - frame.bottom());
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    fitFrame();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitFrame();
 }
 
 template <typename Signal, typename Sender, typename Handler>

@@ -48,6 +48,9 @@ Memo::Memo(bool wrapAnywhere, bool acceptsEnter, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // An undo history would keep a copy of every insertion of a growing text.
     setUndoRedoEnabled(false);
+    // Tab and Shift+Tab move on to the next control, as in every window of
+    // the machine; no text window takes a tab character.
+    setTabChangesFocus(true);
     // Any change, the program's or the operator's, ends showText's right to
     // append to what it showed.
     connect(document(), &QTextDocument::contentsChange, this, [this] { ++changes_; });

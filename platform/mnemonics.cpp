@@ -1,5 +1,6 @@
 #include "platform/mnemonics.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 
@@ -28,8 +29,14 @@ QChar mnemonicOf(const QString& caption) {
 
 MnemonicFilter::MnemonicFilter(QWidget* window, std::vector<QAbstractButton*> keys)
     : window_(window), keys_(std::move(keys)) {
-    for (QAbstractButton* button : window_->findChildren<QAbstractButton*>()) {
-        button->installEventFilter(this);
+    // Alt+X must be seen before whatever control has the focus takes it, and
+    // before Qt's shortcut map does.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+MnemonicFilter::~MnemonicFilter() {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->removeEventFilter(this);
     }
 }
 
@@ -47,32 +54,56 @@ QAbstractButton* MnemonicFilter::keyFor(QChar c) const {
     return nullptr;
 }
 
-bool MnemonicFilter::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) {
-        return false;
-    }
-    auto* button = qobject_cast<QAbstractButton*>(watched);
-    // A dialog that the window parents has buttons of its own that must not
+QAbstractButton* MnemonicFilter::keyOfPress(QObject* watched, const QKeyEvent& key) const {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // A dialog that the window parents has controls of its own that must not
     // type on the keyboard.
-    if (!button || button->window() != window_) {
+    if (!widget || widget->window() != window_) {
+        return nullptr;
+    }
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    if (mods & (Qt::ControlModifier | Qt::MetaModifier)) {
+        return nullptr;
+    }
+    if (mods & Qt::AltModifier) {
+        // With Alt the key code names the letter whatever Shift and Caps Lock
+        // make of the text; letters and digits have their ASCII codes.
+        const int code = key.key();
+        if ((code >= Qt::Key_0 && code <= Qt::Key_9) || (code >= Qt::Key_A && code <= Qt::Key_Z)) {
+            return keyFor(QChar(code));
+        }
+        return key.text().size() == 1 ? keyFor(key.text().at(0)) : nullptr;
+    }
+    if ((mods & ~Qt::ShiftModifier) != Qt::NoModifier) {
+        return nullptr;
+    }
+    // Without Alt only a control that takes no typed characters passes them
+    // on to the keys.
+    if (!qobject_cast<QAbstractButton*>(widget) || key.type() != QEvent::KeyPress) {
+        return nullptr;
+    }
+    return key.text().size() == 1 ? keyFor(key.text().at(0)) : nullptr;
+}
+
+bool MnemonicFilter::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) {
         return false;
     }
-    const auto* key = static_cast<QKeyEvent*>(event);
-    // Alt+X is Qt's own shortcut; Ctrl and Meta chords are not typing.
-    const Qt::KeyboardModifiers chord =
-        key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    if (chord != Qt::NoModifier) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    QAbstractButton* target = keyOfPress(watched, *key);
+    if (!target) {
         return false;
     }
-    const QString text = key->text();
-    if (text.size() != 1) {
-        return false;
+    if (type == QEvent::ShortcutOverride) {
+        // Taken as the focus control's own key, so the press comes here.
+        key->accept();
+        return true;
     }
-    QAbstractButton* target = keyFor(text.at(0));
-    if (!target || !target->isEnabled() || !target->isVisibleTo(window_)) {
-        return false;
+    // A disabled key answers nothing, and the press goes nowhere else.
+    if (target->isEnabled() && target->isVisibleTo(window_)) {
+        target->click();
     }
-    target->click();
     return true;
 }
 

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth x11-utils x11-apps
+  openbox wmctrl xdotool
 )
 
 missing=()

@@ -208,12 +208,12 @@ void PanelWindowTest::editionFrame() {
     QVERIFY(!flags.testFlag(Qt::WindowSystemMenuHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    // Every main window is a normal one, which task bars list.
+    QCOMPARE(form.windowType(), Qt::Window);
     if (e.settings.toolWindow) {
-        QCOMPARE(form.windowType(), Qt::Tool);
         QCOMPARE(form.minimumSize(), form.maximumSize());
         QCOMPARE(form.size(), QSize(form.scaled(e.settings.width), form.scaled(e.settings.height)));
     } else {
-        QCOMPARE(form.windowType(), Qt::Window);
         QVERIFY(form.minimumSize() != form.maximumSize());
     }
     QCOMPARE(form.pos(), QPoint(form.scaled(e.settings.left), form.scaled(e.settings.top)));
