@@ -11,6 +11,9 @@ class ClickPanel : public QLabel {
 public:
     explicit ClickPanel(QWidget* parent = nullptr);
 
+    // One click, as the mouse gives it; an accessibility press comes here.
+    Q_INVOKABLE void click() { emit clicked(); }
+
 signals:
     void clicked();
 

@@ -1,6 +1,7 @@
 #include "panel/tform1.h"
 
 #include "interleaved/interleaved_stepping.h"
+#include "platform/accessible_press.h"
 #include "platform/error_box.h"
 #include "platform/mnemonics.h"
 
@@ -58,6 +59,7 @@ TForm1::TForm1(const Edition& edition, QWidget* parent)
       OpenDialog1(platform::FileDialog::Kind::Open, this),
       SaveDialog1(platform::FileDialog::Kind::Save, this), edition_(edition) {
     setObjectName(QStringLiteral("Form1"));
+    platform::pressAtOnceIn(this);
     const QScreen* screen = QGuiApplication::primaryScreen();
     scale_ = (screen ? screen->logicalDotsPerInch() : kDesignDpi) / kDesignDpi;
     setFont(designFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}, 16, scale_));
@@ -71,6 +73,7 @@ TForm1::TForm1(const Edition& edition, QWidget* parent)
         scrollArea_->setFrameShape(QFrame::NoFrame);
         client_ = new QWidget;
         client_->setObjectName(QStringLiteral("client"));
+        platform::pressAtOnceIn(client_);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(scrollArea_);
