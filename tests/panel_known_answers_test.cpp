@@ -1,17 +1,14 @@
-#include "editions/edition.h"
-#include "panel/keyboard.h"
 #include "panel/tform1.h"
-#include "platform/error_box.h"
-#include "platform/file_dialog.h"
+#include "tests/window_fixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
-#include <optional>
 
 using namespace morvek;
+using namespace morvek::fixture;
 
 // Known answers through each program's window, the maintenance key at all A
 // as it stands after start-up. Recorded once and fixed for good: saved
@@ -26,74 +23,34 @@ const char* const kChained =
 const char* const kInterleaved =
     "PCN3PL39Q7NZRAPAYBIIUKYO4PQ3T4G4NRTCHVF73GEY564Q69OCRFFAZQRZ5U3SK9SRD2I";
 
-using Ints = QList<int>;
-
-// The on-screen key of a character, as the operator sees it.
-QPushButton* keyOf(const TForm1& form, char c) {
-    if (c == kSpaceChar) {
-        return form.Button[kSpaceKeyButton];
-    }
-    for (const KeyDef& key : kKeyboard) {
-        if (key.character == c) {
-            return form.Button[key.button];
-        }
-    }
-    return nullptr;
-}
-
-Ints positionsShown(const TForm1& form) {
-    Ints out;
-    for (int p = 1; p <= kPlaceCount; ++p) {
-        out << form.ComboBoxSS[p]->currentIndex();
-    }
-    return out;
-}
-
 } // namespace
 
 class PanelKnownAnswersTest : public QObject {
     Q_OBJECT
 
-    QStringList errors_;
-    std::optional<QString> saveAs_;
+    WindowSeams seams_;
 
-    std::unique_ptr<TForm1> open(const QString& deliverable) {
-        const Edition* edition = findEdition(deliverable.toStdString());
-        if (edition == nullptr) {
-            return nullptr;
-        }
-        auto form = std::make_unique<TForm1>(*edition);
+    static std::unique_ptr<TForm1> open(const char* deliverable) {
+        auto form = makeForm(deliverable);
         form->show();
         return form;
     }
 
-    static void type(const TForm1& form, const char* text) {
-        for (const char* c = text; *c != '\0'; ++c) {
-            QPushButton* key = keyOf(form, *c);
-            QVERIFY2(key != nullptr && key->isEnabled(), qPrintable(QString(QLatin1Char(*c))));
-            QTest::mouseClick(key, Qt::LeftButton);
-        }
-    }
-
 private slots:
-    void initTestCase() {
-        platform::setApplicationTitle(QStringLiteral("Morvek"));
-        platform::FileDialog::setTestAnswerer(
-            [this](const platform::FileDialog&) { return saveAs_; });
-        platform::setErrorBoxHook([this](const QString&, const QString& text) { errors_ << text; });
+    void initTestCase() { seams_.install(); }
+    void init() { seams_.reset(); }
+    void cleanup() {
+        seams_.verifyAllAnswered();
+        QCOMPARE(seams_.errors.size(), 0);
     }
-
-    void init() {
-        errors_.clear();
-        saveAs_.reset();
-    }
+    void cleanupTestCase() { seams_.uninstall(); }
 
     void eachProgramEnciphers_data() {
         QTest::addColumn<QString>("deliverable");
         QTest::addColumn<QString>("output");
-        QTest::addColumn<Ints>("end");
-        const Ints chainedEnd{17, 28, 8, 8, 8};
-        const Ints interleavedEnd{17, 30, 19, 2, 8};
+        QTest::addColumn<Places>("end");
+        const Places chainedEnd{17, 28, 8, 8, 8};
+        const Places interleavedEnd{17, 30, 19, 2, 8};
         QTest::newRow("de chained") << "emulator-de-chained" << kChained << chainedEnd;
         QTest::newRow("en chained") << "emulator-en-chained" << kChained << chainedEnd;
         QTest::newRow("de interleaved")
@@ -105,23 +62,19 @@ private slots:
     void eachProgramEnciphers() {
         QFETCH(QString, deliverable);
         QFETCH(QString, output);
-        QFETCH(Ints, end);
-        const auto form = open(deliverable);
-        QVERIFY(form != nullptr);
-        type(*form, kPlain);
+        QFETCH(Places, end);
+        const auto form = open(deliverable.toUtf8().constData());
+        keyText(*form, kPlain);
         QCOMPARE(QString::fromLatin1(form->OutputText), output);
         QCOMPARE(form->Ausgabe->text(), output);
-        QCOMPARE(positionsShown(*form), end);
+        QCOMPARE(positionsOf(*form), end);
 
         // And back: the same program deciphers its own text.
         QTest::mouseClick(form->Panel1, Qt::LeftButton);
-        for (int p = 1; p <= kPlaceCount; ++p) {
-            form->ComboBoxSS[p]->setCurrentIndex(8); // A
-        }
+        setPositions(*form, kAllAtA);
         QTest::mouseClick(form->RadioButton1, Qt::LeftButton);
-        type(*form, output.toLatin1().constData());
+        keyText(*form, output.toLatin1().constData());
         QCOMPARE(QString::fromLatin1(form->OutputText), QString::fromLatin1(kPlain));
-        QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(u'\n')));
     }
 
     // The saved file's bytes: a deciphered text shows the Y symbol as "_".
@@ -140,18 +93,16 @@ private slots:
         QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const auto form = open(QStringLiteral("emulator-de-chained"));
-        QVERIFY(form != nullptr);
+        const auto form = open("emulator-de-chained");
         if (!encipher) {
             QTest::mouseClick(form->RadioButton1, Qt::LeftButton);
         }
-        type(*form, input.toLatin1().constData());
-        saveAs_ = dir.filePath(QStringLiteral("NACHRICHT"));
+        keyText(*form, input.toLatin1().constData());
+        seams_.confirm(dir.filePath(QStringLiteral("NACHRICHT")));
         QTest::mouseClick(form->Button[35], Qt::LeftButton);
         QFile file(dir.filePath(QStringLiteral("NACHRICHT.cif")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
-        QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(u'\n')));
     }
 };
 
