@@ -1,20 +1,40 @@
 #include "platform/memo.h"
 
 #include <QKeyEvent>
+#include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <memory>
 
 namespace morvek::platform {
 
 namespace {
 
 // The document keeps one kind of line break; CR LF and a lone CR are line
-// breaks as well, as in the files the windows are filled from.
-QString toDocumentText(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+// breaks as well, as in the files the windows are filled from. One pass:
+// QString::replace of a two-character string takes time with the square of
+// the text's length.
+QString toDocumentText(const QString& text) {
+    if (!text.contains(QLatin1Char('\r'))) {
+        return text;
+    }
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* o = out.data();
+    const QChar* const end = text.constData() + text.size();
+    for (const QChar* p = text.constData(); p != end; ++p) {
+        if (*p == QLatin1Char('\r')) {
+            *o++ = QLatin1Char('\n');
+            if (p + 1 != end && p[1] == QLatin1Char('\n')) {
+                ++p;
+            }
+        } else {
+            *o++ = *p;
+        }
+    }
+    out.truncate(o - out.constData());
+    return out;
 }
 
 // Word wrap looks for the end of the word on every line it lays out, so a
@@ -50,19 +70,25 @@ Memo::Memo(bool wrapAnywhere, bool acceptsEnter, QWidget* parent)
     setUndoRedoEnabled(false);
     // Any change, the program's or the operator's, ends showText's right to
     // append to what it showed.
-    connect(document(), &QTextDocument::contentsChange, this, [this] { ++changes_; });
+    watchChanges();
+}
+
+QTextOption::WrapMode Memo::wrapModeFor(const QString& text) const {
+    if (wrapAnywhere_ || hasRunLongerThanWord(text)) {
+        return QTextOption::WrapAnywhere;
+    }
+    return QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
 void Memo::fitWrapMode(const QString& text) {
-    if (wrapAnywhere_) {
-        return;
-    }
-    const QTextOption::WrapMode mode = hasRunLongerThanWord(text)
-                                           ? QTextOption::WrapAnywhere
-                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    const QTextOption::WrapMode mode = wrapModeFor(text);
     if (wordWrapMode() != mode) {
         setWordWrapMode(mode);
     }
+}
+
+void Memo::watchChanges() {
+    watching_ = connect(document(), &QTextDocument::contentsChange, this, [this] { ++changes_; });
 }
 
 void Memo::clearLines() {
@@ -106,6 +132,36 @@ void Memo::replaceContent(const QString& text) {
     clear();
     fitWrapMode(text);
     insertPlainText(toDocumentText(text));
+    moveCursor(QTextCursor::End);
+    ensureCursorVisible();
+}
+
+void Memo::replaceContentWhole(const QString& text) {
+    // Built in a document of its own: running out of memory on the way
+    // leaves the window's document untouched.
+    auto fresh = std::make_unique<QTextDocument>();
+    fresh->setDocumentLayout(new QPlainTextDocumentLayout(fresh.get()));
+    fresh->setUndoRedoEnabled(false);
+    fresh->setDefaultFont(document()->defaultFont());
+    QTextOption option = document()->defaultTextOption();
+    option.setWrapMode(wrapModeFor(text));
+    fresh->setDefaultTextOption(option);
+    fresh->setDocumentMargin(document()->documentMargin());
+    QTextCursor(fresh.get()).insertText(toDocumentText(text));
+
+    // The window's own first document belongs to it and goes with the swap;
+    // a document put in here earlier goes now.
+    QTextDocument* old = document();
+    const bool ours = old->parent() == this;
+    disconnect(watching_);
+    setWordWrapMode(option.wrapMode());
+    fresh->setParent(this);
+    setDocument(fresh.release());
+    if (ours) {
+        delete old;
+    }
+    watchChanges();
+    ++changes_;
     moveCursor(QTextCursor::End);
     ensureCursorVisible();
 }

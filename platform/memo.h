@@ -24,6 +24,10 @@ public:
     // that holds a run longer than any word anywhere, until it is cleared
     // or filled again.
     void replaceContent(const QString& text);
+    // The same end state as replaceContent, with the new content built whole
+    // before it takes the window's place: a failure on the way, running out
+    // of memory included, leaves the window as it was.
+    void replaceContentWhole(const QString& text);
 
     // The same end state as replaceContent(full), but when the window still
     // holds exactly what the last showText put there and `full` extends it,
@@ -36,7 +40,9 @@ protected:
 private:
     // Word wrap, unless the window wraps anywhere or its text has a run that
     // no word is as long as.
+    QTextOption::WrapMode wrapModeFor(const QString& text) const;
     void fitWrapMode(const QString& text);
+    void watchChanges();
 
     bool wrapAnywhere_;
     bool acceptsEnter_;
@@ -44,6 +50,7 @@ private:
     // operator's; showText appends only while nothing has changed since it
     // put shown_ there.
     quint64 changes_ = 0;
+    QMetaObject::Connection watching_;
     quint64 changesWhenShown_ = 0;
     bool hasShown_ = false;
     QString shown_;
