@@ -6,7 +6,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 namespace morvek::platform {
 
@@ -54,6 +56,26 @@ bool hasRunLongerThanWord(const QString& text) {
         }
     }
     return false;
+}
+
+// Qt's text layout does not survive running out of memory (it writes
+// through an allocation that failed), so the room that a text needs once it
+// is laid out is asked for before the build starts. Measured on Qt 6.4:
+// about 43 bytes per character of a long line, a few hundred per line.
+constexpr std::size_t kLaidOutBytesPerChar = 64;
+constexpr std::size_t kLaidOutBytesPerLine = 512;
+constexpr std::size_t kLaidOutMargin = std::size_t{16} << 20;
+
+bool roomToLayOut(const QString& text) {
+    const auto lines =
+        static_cast<std::size_t>(text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')));
+    const std::size_t need = static_cast<std::size_t>(text.size()) * kLaidOutBytesPerChar +
+                             lines * kLaidOutBytesPerLine + kLaidOutMargin;
+    // volatile: the allocation is the point, so it must not be optimised away.
+    void* volatile probe = std::malloc(need);
+    const bool room = probe != nullptr;
+    std::free(probe);
+    return room;
 }
 
 } // namespace
@@ -137,8 +159,10 @@ void Memo::replaceContent(const QString& text) {
 }
 
 void Memo::replaceContentWhole(const QString& text) {
-    // Built in a document of its own: running out of memory on the way
-    // leaves the window's document untouched.
+    // Built in a document of its own, swapped in when complete.
+    if (!roomToLayOut(text)) {
+        throw std::bad_alloc();
+    }
     auto fresh = std::make_unique<QTextDocument>();
     fresh->setDocumentLayout(new QPlainTextDocumentLayout(fresh.get()));
     fresh->setUndoRedoEnabled(false);

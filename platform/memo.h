@@ -25,8 +25,9 @@ public:
     // or filled again.
     void replaceContent(const QString& text);
     // The same end state as replaceContent, with the new content built whole
-    // before it takes the window's place: a failure on the way, running out
-    // of memory included, leaves the window as it was.
+    // before it takes the window's place: a failure on the way leaves the
+    // window as it was. std::bad_alloc when the memory a laid-out text needs
+    // is not there, before anything is built.
     void replaceContentWhole(const QString& text);
 
     // The same end state as replaceContent(full), but when the window still
