@@ -310,8 +310,8 @@ void PanelTextFilesTest::loadOutOfMemoryKeepsWindow() {
         QVERIFY(limit.ok());
         f.Button[40]->click();
     }
-    QCOMPARE(errors_, QStringList{QStringLiteral("Out of memory: ") + path + QLatin1Char('.')});
     QCOMPARE(f.Lade->text(), before);
+    QCOMPARE(errors_, QStringList{QStringLiteral("Out of memory: ") + path + QLatin1Char('.')});
 }
 
 void PanelTextFilesTest::cipherSaveWhereFolderTakesNoNewFile_data() {
