@@ -199,8 +199,10 @@ void TForm1::Button40Click() {
     }
     LastFileName = OpenDialog1.fileName();
     const std::string path = localPath(LastFileName);
+    // The whole text is read and converted before the window is touched, so
+    // that a failure on the way leaves it as it was.
     try {
-        Lade->replaceContentWhole(QString::fromStdString(loadTextFile(path)));
+        Lade->replaceContentIfRoom(QString::fromStdString(loadTextFile(path)));
     } catch (const std::bad_alloc&) {
         throw InOutError(ioErrorMessage(ENOMEM) + ": " + path);
     }

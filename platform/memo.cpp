@@ -1,13 +1,11 @@
 #include "platform/memo.h"
 
 #include <QKeyEvent>
-#include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <cstdlib>
-#include <memory>
 #include <new>
 
 namespace morvek::platform {
@@ -60,7 +58,7 @@ bool hasRunLongerThanWord(const QString& text) {
 
 // Qt's text layout does not survive running out of memory (it writes
 // through an allocation that failed), so the room that a text needs once it
-// is laid out is asked for before the build starts. Measured on Qt 6.4:
+// is laid out is asked for before the window is touched. Measured on Qt 6.4:
 // about 43 bytes per character of a long line, a few hundred per line.
 constexpr std::size_t kLaidOutBytesPerChar = 64;
 constexpr std::size_t kLaidOutBytesPerLine = 512;
@@ -92,25 +90,19 @@ Memo::Memo(bool wrapAnywhere, bool acceptsEnter, QWidget* parent)
     setUndoRedoEnabled(false);
     // Any change, the program's or the operator's, ends showText's right to
     // append to what it showed.
-    watchChanges();
-}
-
-QTextOption::WrapMode Memo::wrapModeFor(const QString& text) const {
-    if (wrapAnywhere_ || hasRunLongerThanWord(text)) {
-        return QTextOption::WrapAnywhere;
-    }
-    return QTextOption::WrapAtWordBoundaryOrAnywhere;
+    connect(document(), &QTextDocument::contentsChange, this, [this] { ++changes_; });
 }
 
 void Memo::fitWrapMode(const QString& text) {
-    const QTextOption::WrapMode mode = wrapModeFor(text);
+    if (wrapAnywhere_) {
+        return;
+    }
+    const QTextOption::WrapMode mode = hasRunLongerThanWord(text)
+                                           ? QTextOption::WrapAnywhere
+                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
     if (wordWrapMode() != mode) {
         setWordWrapMode(mode);
     }
-}
-
-void Memo::watchChanges() {
-    watching_ = connect(document(), &QTextDocument::contentsChange, this, [this] { ++changes_; });
 }
 
 void Memo::clearLines() {
@@ -158,36 +150,11 @@ void Memo::replaceContent(const QString& text) {
     ensureCursorVisible();
 }
 
-void Memo::replaceContentWhole(const QString& text) {
-    // Built in a document of its own, swapped in when complete.
+void Memo::replaceContentIfRoom(const QString& text) {
     if (!roomToLayOut(text)) {
         throw std::bad_alloc();
     }
-    auto fresh = std::make_unique<QTextDocument>();
-    fresh->setDocumentLayout(new QPlainTextDocumentLayout(fresh.get()));
-    fresh->setUndoRedoEnabled(false);
-    fresh->setDefaultFont(document()->defaultFont());
-    QTextOption option = document()->defaultTextOption();
-    option.setWrapMode(wrapModeFor(text));
-    fresh->setDefaultTextOption(option);
-    fresh->setDocumentMargin(document()->documentMargin());
-    QTextCursor(fresh.get()).insertText(toDocumentText(text));
-
-    // The window's own first document belongs to it and goes with the swap;
-    // a document put in here earlier goes now.
-    QTextDocument* old = document();
-    const bool ours = old->parent() == this;
-    disconnect(watching_);
-    setWordWrapMode(option.wrapMode());
-    fresh->setParent(this);
-    setDocument(fresh.release());
-    if (ours) {
-        delete old;
-    }
-    watchChanges();
-    ++changes_;
-    moveCursor(QTextCursor::End);
-    ensureCursorVisible();
+    replaceContent(text);
 }
 
 void Memo::showText(const QString& full) {

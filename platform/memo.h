@@ -24,11 +24,11 @@ public:
     // that holds a run longer than any word anywhere, until it is cleared
     // or filled again.
     void replaceContent(const QString& text);
-    // The same end state as replaceContent, with the new content built whole
-    // before it takes the window's place: a failure on the way leaves the
-    // window as it was. std::bad_alloc when the memory a laid-out text needs
-    // is not there, before anything is built.
-    void replaceContentWhole(const QString& text);
+    // replaceContent, for a text that the window has not held yet: raises
+    // std::bad_alloc, with the window unchanged, where the memory that the
+    // text needs once laid out cannot be had. (Qt's layout cannot recover
+    // from running out of memory part-way.)
+    void replaceContentIfRoom(const QString& text);
 
     // The same end state as replaceContent(full), but when the window still
     // holds exactly what the last showText put there and `full` extends it,
@@ -41,9 +41,7 @@ protected:
 private:
     // Word wrap, unless the window wraps anywhere or its text has a run that
     // no word is as long as.
-    QTextOption::WrapMode wrapModeFor(const QString& text) const;
     void fitWrapMode(const QString& text);
-    void watchChanges();
 
     bool wrapAnywhere_;
     bool acceptsEnter_;
@@ -51,7 +49,6 @@ private:
     // operator's; showText appends only while nothing has changed since it
     // put shown_ there.
     quint64 changes_ = 0;
-    QMetaObject::Connection watching_;
     quint64 changesWhenShown_ = 0;
     bool hasShown_ = false;
     QString shown_;
