@@ -1,4 +1,5 @@
 #include "editions/edition.h"
+#include "tests/expected_editions.h"
 
 #include <gtest/gtest.h>
 
@@ -39,110 +40,50 @@ std::string testName(std::string_view rowName) {
 struct TextRow {
     const char* row;
     const char* EditionTexts::*member;
-    std::array<const char*, 4> expected;
+    const char* expected::Texts::*want;
 };
 
-// The editions' texts as the designers gave them, written down apart from
-// editions.cpp.
+// Each row compares one member of the program's editions with the tests' own
+// table of the designers' wording.
 const TextRow kTextRows[] = {
-    {"window caption (Form1)",
-     &EditionTexts::windowCaption,
-     {"Morvek mit Schlüsselrotation1", "Morvek add Cipherrotation1",
-      "Morvek mit Schlüsselrotation2", "Morvek add Cipher-Disc Rotation2"}},
-    {"disc group (GroupBox1)",
-     &EditionTexts::discGroup,
-     {"Schlüsselscheiben", "Cipher-Disc", "Schlüsselscheiben", "Cipher-Disc"}},
-    {"position row label (Label1)",
-     &EditionTexts::positionLabel,
-     {"Stellung der Scheiben", "Position the Disc", "Stellung der Scheiben", "Position the Disc"}},
-    {"disc row label (Label2)",
-     &EditionTexts::discLabel,
-     {"Nummer der Scheibe", "Number from Disc", "Nummer der Scheibe", "Number from Disc"}},
-    {"encipher mode button (RadioButton2)",
-     &EditionTexts::encipherMode,
-     {"Ciffrieren", "Coding", "Ciffrieren", "Cipher"}},
-    {"decipher mode button (RadioButton1)",
-     &EditionTexts::decipherMode,
-     {"Dechiff", "Decoding", "Dechiff", "Decipher"}},
-    {"space key (Button32)",
-     &EditionTexts::spaceKey,
-     {"Leerzeichen / Space Drücke hier!", "Space -- Press here!",
-      "Leerzeichen / Space Drücke hier!", "Leerzeichen / Space Drücke hier!"}},
-    {"clearing panel (Panel1)",
-     &EditionTexts::clearPanel,
-     {"Lösche alle Fensterinhalte !", "Clear all Window", "Alle Fenster löschen",
-      "Clear all Window"}},
-    {"output window's first line (Ausgabe)",
-     &EditionTexts::outputFirstLine,
-     {"Ausgabe", "Output", "Ausgabe", "Output"}},
-    {"load window's first line (Lade)",
-     &EditionTexts::loadFirstLine,
-     {"Lade:", "Load:", "Lade", "Load"}},
-    {"input window's first line (Eingabe)",
-     &EditionTexts::inputFirstLine,
-     {"Eingabe", "Input", "Eingabe", "Input"}},
-    {"save cipher text (Button35)",
-     &EditionTexts::saveCipherText,
-     {"Speicher Chiffrat", "Save CipherCode", "Speicher Chiffre", "Save CipherCode"}},
-    {"automatic processing (Button41)",
-     &EditionTexts::automatic,
-     {"Automatik", "Automatic", "Automatik", "Automatic"}},
-    {"load cipher text (Button40)",
-     &EditionTexts::loadCipherText,
-     {"Lade Chiffrat", "Load CipherCode", "Lade Chiffre", "Loade CipherCode"}},
-    {"start converter (Btstart)",
-     &EditionTexts::startConverter,
-     {"Starte Konverter", "Run Converter", "Start Konverter", "Run Converter"}},
-    {"key-card group (GroupBox2)",
-     &EditionTexts::keyCardGroup,
-     {"Schlüsselkarte ( Permutation)", "Cipher-Card", "Schlüsselkarte ( Permutation)",
-      "Cipher-Card"}},
-    {"check key (Button38)",
-     &EditionTexts::checkKey,
-     {"Prüfe Schlüssel", "Check Cipher", "Prüfe Schlüssel", "Check Cipher"}},
-    {"save key (Button37)",
-     &EditionTexts::saveKey,
-     {"Speicher Schlüssel", "Save Cipher", "Speicher Schlüssel", "Save Cipher"}},
-    {"load key (Button39)",
-     &EditionTexts::loadKey,
-     {"Lade Schlüssel", "Load Cipher", "Lade Schlüssel", "Load Cipher"}},
-    {"random key (Button42)",
-     &EditionTexts::randomKey,
-     {"Zufallsschlüssel", "Random-Cipher", "Zufallsschlüssel", "Random Cipher"}},
-    {"maintenance key (Button36)",
-     &EditionTexts::maintenanceKey,
-     {"WartungsSchlüssel", "Sevice-Cipher", "WartungsSchlüssel", "Service Cipher"}},
-    {"help (Button33)", &EditionTexts::help, {"Hilfe", "Help", "Hilfe", "Help"}},
-    {"key check: key card rejected",
-     &EditionTexts::cardRejected,
-     {"Fehler Schlüsselkarte!", "Error Cipher-Card !", "Fehler Schlüsselkarte!",
-      "Error Cipher-Card!"}},
-    {"key check: key card accepted",
-     &EditionTexts::cardAccepted,
-     {"Schlüsselkarte i.o !!", "Cipher-Card o.k. !!", "Schlüsselkarte i.o !!",
-      "Cipher-Card o.k !!"}},
-    {"key check: discs rejected",
-     &EditionTexts::discsRejected,
-     {"Schlüsselscheiben falsch !!", "Error Cipher-Disc !!", "Schlüsselscheiben falsch !!",
-      "Error Cipher-Disc !!"}},
-    {"key check: discs accepted",
-     &EditionTexts::discsAccepted,
-     {"Schlüsselscheiben richtig", "Cipher-Disc o.k.", "Schlüsselscheiben richtig",
-      "Cipher-Disc o.k. "}},
-    {"key-file load filter (OpenDialog1)",
-     &EditionTexts::keyLoadFilter,
-     {"Schlüseldateien (*.key)|*.key", "Datei from Cipher (*.key)|*.key",
-      "Schlüseldateien (*.key)|*.key", "Datei from Cipher(*.key)|*.key"}},
-    {"key-file save filter (SaveDialog1)",
-     &EditionTexts::keySaveFilter,
-     {"Schlüsseldateien (*.key)|*.key", "Datei from Cipher (*.key)|*.key",
-      "Schlüsseldateien (*.key)|*.key", "Datei from Cipher (*.key)|*.key"}},
-    {"cipher-text filter",
-     &EditionTexts::cipherTextFilter,
-     {"Chiffredateien (*.cif)|*.cif|Textdatein (*.txt)|*.txt",
-      "Chiffredatei (*.cif)|*.cif|Textdatei (*.txt)|*.txt",
-      "Chiffredateien (*.cif)|*.cif|Textdateien (*.txt)|*.txt",
-      "Chiffredatei (*.cif)|*.cif|Textdatei (*.txt)|*.txt"}},
+    {"window caption (Form1)", &EditionTexts::windowCaption, &expected::Texts::windowCaption},
+    {"disc group (GroupBox1)", &EditionTexts::discGroup, &expected::Texts::discGroup},
+    {"position row label (Label1)", &EditionTexts::positionLabel, &expected::Texts::positionLabel},
+    {"disc row label (Label2)", &EditionTexts::discLabel, &expected::Texts::discLabel},
+    {"encipher mode button (RadioButton2)", &EditionTexts::encipherMode,
+     &expected::Texts::encipherMode},
+    {"decipher mode button (RadioButton1)", &EditionTexts::decipherMode,
+     &expected::Texts::decipherMode},
+    {"space key (Button32)", &EditionTexts::spaceKey, &expected::Texts::spaceKey},
+    {"clearing panel (Panel1)", &EditionTexts::clearPanel, &expected::Texts::clearPanel},
+    {"output window's first line (Ausgabe)", &EditionTexts::outputFirstLine,
+     &expected::Texts::outputFirstLine},
+    {"load window's first line (Lade)", &EditionTexts::loadFirstLine,
+     &expected::Texts::loadFirstLine},
+    {"input window's first line (Eingabe)", &EditionTexts::inputFirstLine,
+     &expected::Texts::inputFirstLine},
+    {"save cipher text (Button35)", &EditionTexts::saveCipherText,
+     &expected::Texts::saveCipherText},
+    {"automatic processing (Button41)", &EditionTexts::automatic, &expected::Texts::automatic},
+    {"load cipher text (Button40)", &EditionTexts::loadCipherText,
+     &expected::Texts::loadCipherText},
+    {"start converter (Btstart)", &EditionTexts::startConverter, &expected::Texts::startConverter},
+    {"key-card group (GroupBox2)", &EditionTexts::keyCardGroup, &expected::Texts::keyCardGroup},
+    {"check key (Button38)", &EditionTexts::checkKey, &expected::Texts::checkKey},
+    {"save key (Button37)", &EditionTexts::saveKey, &expected::Texts::saveKey},
+    {"load key (Button39)", &EditionTexts::loadKey, &expected::Texts::loadKey},
+    {"random key (Button42)", &EditionTexts::randomKey, &expected::Texts::randomKey},
+    {"maintenance key (Button36)", &EditionTexts::maintenanceKey, &expected::Texts::maintenanceKey},
+    {"help (Button33)", &EditionTexts::help, &expected::Texts::help},
+    {"key check: key card rejected", &EditionTexts::cardRejected, &expected::Texts::cardRejected},
+    {"key check: key card accepted", &EditionTexts::cardAccepted, &expected::Texts::cardAccepted},
+    {"key check: discs rejected", &EditionTexts::discsRejected, &expected::Texts::discsRejected},
+    {"key check: discs accepted", &EditionTexts::discsAccepted, &expected::Texts::discsAccepted},
+    {"key-file load filter (OpenDialog1)", &EditionTexts::keyLoadFilter,
+     &expected::Texts::keyLoadFilter},
+    {"key-file save filter (SaveDialog1)", &EditionTexts::keySaveFilter,
+     &expected::Texts::keySaveFilter},
+    {"cipher-text filter", &EditionTexts::cipherTextFilter, &expected::Texts::cipherTextFilter},
 };
 
 void PrintTo(const TextRow& row, std::ostream* os) {
@@ -157,7 +98,8 @@ TEST_P(EditionTextTest, EveryEditionHasTheTablesText) {
         SCOPED_TRACE(std::string(kEditions[e].deliverable));
         const char* actual = kEditions[e].texts.*row.member;
         ASSERT_NE(actual, nullptr);
-        EXPECT_EQ(std::string_view(actual), std::string_view(row.expected[e]));
+        EXPECT_EQ(std::string_view(actual),
+                  std::string_view(expected::kEditions[e].texts.*row.want));
     }
 }
 
@@ -169,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, EditionTextTest, testing::ValuesIn(kTextRows),
 TEST(EditionTextTable, CoversEveryMemberOnce) {
     static_assert(sizeof(EditionTexts) == std::size(kTextRows) * sizeof(const char*),
                   "a member of EditionTexts has no row in kTextRows");
+    static_assert(sizeof(expected::Texts) == sizeof(EditionTexts),
+                  "the tests' table and the program's editions hold different rows");
     std::set<std::string> names;
     for (std::size_t i = 0; i < std::size(kTextRows); ++i) {
         EXPECT_TRUE(names.insert(testName(kTextRows[i].row)).second) << kTextRows[i].row;
@@ -207,26 +151,28 @@ TEST(EditionTextBytes, GermanKeyLoadAndSaveFiltersDiffer) {
 struct IntSettingRow {
     const char* setting;
     int EditionSettings::*member;
-    std::array<int, 4> expected;
+    int expected::Settings::*want;
 };
 
 // The designed settings of each edition.
 const IntSettingRow kIntSettingRows[] = {
-    {"designed width", &EditionSettings::width, {999, 1015, 999, 999}},
-    {"designed height", &EditionSettings::height, {619, 671, 643, 630}},
-    {"designed place left", &EditionSettings::left, {14, 2, 5, 8}},
-    {"designed place top", &EditionSettings::top, {8, 8, 14, 15}},
-    {"Lade height", &EditionSettings::ladeHeight, {89, 105, 113, 97}},
-    {"Eingabe top", &EditionSettings::eingabeTop, {496, 512, 520, 504}},
-    {"Button29 top", &EditionSettings::button29Top, {566, 582, 582, 574}},
-    {"Button33 top", &EditionSettings::button33Top, {567, 583, 583, 575}},
-    {"text-file button width", &EditionSettings::fileButtonWidth, {129, 153, 153, 153}},
-    {"Button40 top", &EditionSettings::button40Top, {432, 440, 440, 432}},
-    {"Btstart top", &EditionSettings::btstartTop, {464, 472, 472, 464}},
-    {"Label1 width", &EditionSettings::label1Width, {152, 118, 152, 118}},
-    {"Label2 left", &EditionSettings::label2Left, {336, 328, 336, 328}},
-    {"Label2 width", &EditionSettings::label2Width, {148, 126, 148, 126}},
-    {"RadioButton1 width", &EditionSettings::radioButton1Width, {73, 90, 73, 88}},
+    {"designed width", &EditionSettings::width, &expected::Settings::width},
+    {"designed height", &EditionSettings::height, &expected::Settings::height},
+    {"designed place left", &EditionSettings::left, &expected::Settings::left},
+    {"designed place top", &EditionSettings::top, &expected::Settings::top},
+    {"Lade height", &EditionSettings::ladeHeight, &expected::Settings::ladeHeight},
+    {"Eingabe top", &EditionSettings::eingabeTop, &expected::Settings::eingabeTop},
+    {"Button29 top", &EditionSettings::button29Top, &expected::Settings::button29Top},
+    {"Button33 top", &EditionSettings::button33Top, &expected::Settings::button33Top},
+    {"text-file button width", &EditionSettings::fileButtonWidth,
+     &expected::Settings::fileButtonWidth},
+    {"Button40 top", &EditionSettings::button40Top, &expected::Settings::button40Top},
+    {"Btstart top", &EditionSettings::btstartTop, &expected::Settings::btstartTop},
+    {"Label1 width", &EditionSettings::label1Width, &expected::Settings::label1Width},
+    {"Label2 left", &EditionSettings::label2Left, &expected::Settings::label2Left},
+    {"Label2 width", &EditionSettings::label2Width, &expected::Settings::label2Width},
+    {"RadioButton1 width", &EditionSettings::radioButton1Width,
+     &expected::Settings::radioButton1Width},
 };
 
 void PrintTo(const IntSettingRow& row, std::ostream* os) {
@@ -239,7 +185,7 @@ TEST_P(EditionIntSettingTest, EveryEditionHasTheTablesValue) {
     const IntSettingRow& row = GetParam();
     for (std::size_t e = 0; e < kEditions.size(); ++e) {
         SCOPED_TRACE(std::string(kEditions[e].deliverable));
-        EXPECT_EQ(kEditions[e].settings.*row.member, row.expected[e]);
+        EXPECT_EQ(kEditions[e].settings.*row.member, expected::kEditions[e].settings.*row.want);
     }
 }
 
@@ -251,17 +197,21 @@ INSTANTIATE_TEST_SUITE_P(Rows, EditionIntSettingTest, testing::ValuesIn(kIntSett
 struct BoolSettingRow {
     const char* setting;
     bool EditionSettings::*member;
-    std::array<bool, 4> expected;
+    bool expected::Settings::*want;
 };
 
 const BoolSettingRow kBoolSettingRows[] = {
     // English chained alone has an ordinary sizeable frame.
-    {"tool window", &EditionSettings::toolWindow, {true, false, true, true}},
+    {"tool window", &EditionSettings::toolWindow, &expected::Settings::toolWindow},
     // English chained: "whole window 1015 x 671"; the others: client area.
-    {"size is client area", &EditionSettings::sizeIsClientArea, {true, false, true, true}},
-    {"Button35 designed enabled", &EditionSettings::button35Enabled, {false, true, false, false}},
-    {"Button40 designed enabled", &EditionSettings::button40Enabled, {false, true, false, false}},
-    {"Button41 designed enabled", &EditionSettings::button41Enabled, {false, true, true, false}},
+    {"size is client area", &EditionSettings::sizeIsClientArea,
+     &expected::Settings::sizeIsClientArea},
+    {"Button35 designed enabled", &EditionSettings::button35Enabled,
+     &expected::Settings::button35Enabled},
+    {"Button40 designed enabled", &EditionSettings::button40Enabled,
+     &expected::Settings::button40Enabled},
+    {"Button41 designed enabled", &EditionSettings::button41Enabled,
+     &expected::Settings::button41Enabled},
 };
 
 void PrintTo(const BoolSettingRow& row, std::ostream* os) {
@@ -274,7 +224,7 @@ TEST_P(EditionBoolSettingTest, EveryEditionHasTheTablesValue) {
     const BoolSettingRow& row = GetParam();
     for (std::size_t e = 0; e < kEditions.size(); ++e) {
         SCOPED_TRACE(std::string(kEditions[e].deliverable));
-        EXPECT_EQ(kEditions[e].settings.*row.member, row.expected[e]);
+        EXPECT_EQ(kEditions[e].settings.*row.member, expected::kEditions[e].settings.*row.want);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "panel/tform1.h"
 #include "platform/error_box.h"
 #include "platform/file_dialog.h"
+#include "tests/window_fixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -20,27 +21,16 @@
 #include <vector>
 
 using namespace morvek;
+using namespace morvek::fixture;
 
 namespace {
 
-const QString kOrder = QStringLiteral("23456789ABCDEFGHIKLMNOPQRSTUVYZ");
 constexpr int kY = 30; // the Y symbol in that order
 
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
-
-const QString kAccepted = u8("Schlüsselkarte i.o !!\r\nSchlüsselscheiben richtig\r\n");
-const QString kRefused = u8("Fehler Schlüsselkarte!\r\n");
-const QString kDiscsRefused = u8("Schlüsselkarte i.o !!\r\nSchlüsselscheiben falsch !!\r\n");
-
-const Edition& editionOf(const char* deliverable) {
-    const Edition* edition = findEdition(deliverable);
-    if (edition == nullptr) {
-        qFatal("no edition %s", deliverable);
-    }
-    return *edition;
-}
+const expected::Texts& kGerman = expected::kEditions[0].texts;
+const QString kAccepted = lines({kGerman.cardAccepted, kGerman.discsAccepted});
+const QString kRefused = lines({kGerman.cardRejected});
+const QString kDiscsRefused = lines({kGerman.cardAccepted, kGerman.discsRejected});
 
 using Ints = QList<int>;
 
@@ -140,11 +130,6 @@ Ints identityCard() {
     return out;
 }
 
-QList<QWidget*> sixKeyControls(const TForm1& form) {
-    return {form.Button[41], form.Button[35], form.Button[40],
-            form.Button[37], form.Eingabe,    form.Ausgabe};
-}
-
 bool allEnabled(const QList<QWidget*>& ws, bool enabled) {
     return std::all_of(ws.begin(), ws.end(),
                        [enabled](QWidget* w) { return w->isEnabled() == enabled; });
@@ -232,16 +217,12 @@ struct Reference {
 class PanelKeysTest : public QObject {
     Q_OBJECT
 
-    struct ErrorShown {
-        QString caption;
-        QString text;
-    };
-    std::vector<ErrorShown> errors_;
+    WindowSeams seams_;
     std::unique_ptr<TForm1> form_;
 
     TForm1& open(const char* deliverable) {
         form_.reset();
-        form_ = std::make_unique<TForm1>(editionOf(deliverable));
+        form_ = std::make_unique<TForm1>(editionNamed(deliverable));
         form_->show();
         form_->activateWindow();
         if (!QTest::qWaitForWindowActive(form_.get())) {
@@ -274,6 +255,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void stateAfterStartUp();
     void checkVerdicts_data();
@@ -317,21 +299,23 @@ private slots:
 };
 
 void PanelKeysTest::initTestCase() {
-    platform::setApplicationTitle(QStringLiteral("Morvek"));
-    platform::FileDialog::setTestAnswerer(
-        [](const platform::FileDialog&) -> std::optional<QString> { return std::nullopt; });
+    // No test here runs a file dialog; should one open, it is cancelled and
+    // the test fails.
+    seams_.install();
+}
+
+void PanelKeysTest::cleanupTestCase() {
+    seams_.uninstall();
 }
 
 void PanelKeysTest::init() {
-    errors_.clear();
-    platform::setErrorBoxHook([this](const QString& caption, const QString& text) {
-        errors_.push_back({caption, text});
-    });
+    seams_.reset();
     open("emulator-de-chained");
 }
 
 void PanelKeysTest::cleanup() {
     form_.reset();
+    seams_.verifyAllAnswered();
 }
 
 void PanelKeysTest::stateAfterStartUp() {
@@ -356,7 +340,7 @@ void PanelKeysTest::stateAfterStartUp() {
     press(form, u'A');
     QCOMPARE(form.OutputText, std::string(1, expected));
     QCOMPARE(positionsShown(form), ref.positions());
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
 }
 
 void PanelKeysTest::checkVerdicts_data() {
@@ -429,7 +413,7 @@ void PanelKeysTest::checkVerdicts() {
     if (!discsOk) {
         verifyKeyboardInert(form);
     }
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
 }
 
 void PanelKeysTest::refusedChoice_data() {
@@ -465,7 +449,7 @@ void PanelKeysTest::refusedChoice() {
     QCOMPARE(int{form.machine.KeyCardPerm[list]}, item);
     QCOMPARE(form.InputText, input);
     verifyKeyboardInert(form);
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
 }
 
 void PanelKeysTest::duplicateDiscChoice_data() {
@@ -495,7 +479,7 @@ void PanelKeysTest::duplicateDiscChoice() {
     QCOMPARE(recordDiscs(form), discs);
     QCOMPARE(recordCard(form), maintenanceCard());
     verifyKeyboardInert(form);
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
 }
 
 void PanelKeysTest::exchangeTwoEntries_data() {
@@ -535,7 +519,7 @@ void PanelKeysTest::exchangeTwoEntries() {
     const char expected = ref.answer(symbolOfChar('Q'));
     press(form, u'Q');
     QCOMPARE(form.OutputText, std::string(1, expected));
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
 }
 
 void PanelKeysTest::listsCheckWhileButton38Disabled() {
@@ -573,7 +557,7 @@ void PanelKeysTest::checkAgainKeepsTexts() {
     QCOMPARE(form.Eingabe->text(), QStringLiteral("ABC"));
     QCOMPARE(form.Ausgabe->text(), qs(output) + QLatin1Char(c));
     QCOMPARE(form.OutputText, output + c);
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
 }
 
 void PanelKeysTest::listWithoutSelection_data() {
@@ -600,9 +584,9 @@ void PanelKeysTest::listWithoutSelection() {
     form.ComboBox[list]->setCurrentIndex(-1);
     QTest::mouseClick(form.Button[38], Qt::LeftButton);
 
-    QCOMPARE(errors_.size(), std::size_t{1});
-    QCOMPARE(errors_[0].caption, QStringLiteral("Morvek"));
-    QCOMPARE(errors_[0].text, QStringLiteral("Range check error."));
+    QCOMPARE(seams_.errors.size(), 1);
+    QCOMPARE(seams_.errors[0].caption, QStringLiteral("Morvek"));
+    QCOMPARE(seams_.errors[0].text, QStringLiteral("Range check error."));
     QCOMPARE(form.Ausgabe->text(), ausgabe);
     QCOMPARE(form.Eingabe->text(), QString());
     QVERIFY(allEnabled(sixKeyControls(form), false));
@@ -617,7 +601,7 @@ void PanelKeysTest::listWithoutSelection() {
         QCOMPARE(perm[k - 1], k < list ? k : before[k - 1]);
     }
     verifyKeyboardInert(form);
-    QCOMPARE(errors_.size(), std::size_t{1});
+    QCOMPARE(seams_.errors.size(), 1);
 }
 
 void PanelKeysTest::maintenanceKeyFromAnyState_data() {
@@ -647,8 +631,8 @@ void PanelKeysTest::maintenanceKeyFromAnyState() {
         form.ComboBoxS[4]->setCurrentIndex(-1);
         form.ComboBox[8]->setCurrentIndex(-1);
         QTest::mouseClick(form.Button[38], Qt::LeftButton);
-        QCOMPARE(errors_.size(), std::size_t{1});
-        errors_.clear();
+        QCOMPARE(seams_.errors.size(), 1);
+        seams_.errors.clear();
     } else if (state == u"identity") {
         setKeyByProgram(form, identityCard(), Ints{4, 3, 2, 1, 0});
         QTest::mouseClick(form.Button[38], Qt::LeftButton);
@@ -671,7 +655,7 @@ void PanelKeysTest::maintenanceKeyFromAnyState() {
     QCOMPARE(form.Eingabe->text(), QString());
     QCOMPARE(form.InputText, input);
     QCOMPARE(form.OutputText, output);
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
 }
 
 void PanelKeysTest::eachKeyEntersItsCharacter_data() {
@@ -708,7 +692,7 @@ void PanelKeysTest::eachKeyEntersItsCharacter() {
     QCOMPARE(form.OutputText, std::string(1, expected));
     QCOMPARE(form.Ausgabe->text(), QString(QLatin1Char(expected)));
     QCOMPARE(positionsShown(form), ref.positions());
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
 }
 
 void PanelKeysTest::spaceKey() {
@@ -876,7 +860,7 @@ void PanelKeysTest::clearingPanel() {
         QCOMPARE(form.Eingabe->text(), QStringLiteral("E"));
         QCOMPARE(form.Ausgabe->text(), QString(QLatin1Char(c)));
     }
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
 }
 
 void PanelKeysTest::firstPressReplacesCheckLines() {
@@ -1084,7 +1068,7 @@ void PanelKeysTest::roundTrip() {
     QCOMPARE(qs(form.OutputText), plain);
     QCOMPARE(form.Ausgabe->text(), plain);
     QCOMPARE(positionsShown(form), end);
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
 }
 
 QTEST_MAIN(PanelKeysTest)

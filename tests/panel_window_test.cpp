@@ -7,6 +7,7 @@
 #include "platform/application.h"
 #include "platform/error_box.h"
 #include "platform/file_dialog.h"
+#include "tests/window_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,233 +30,11 @@
 #include <vector>
 
 using namespace morvek;
+using namespace morvek::fixture;
 
 namespace {
 
-const QString kOrder = QStringLiteral("23456789ABCDEFGHIKLMNOPQRSTUVYZ");
-
-// What each edition's window must show, written out here as the operator
-// reads it, so that a slip in the edition table shows up as well as one in
-// the window.
-struct Expected {
-    const char* deliverable;
-    const char* caption;
-    const char* discGroup;
-    const char* positionLabel;
-    const char* discLabel;
-    const char* encipher;
-    const char* decipher;
-    const char* spaceKey;
-    const char* clearPanel;
-    const char* loadFirstLine;
-    const char* saveCipherText;
-    const char* automatic;
-    const char* loadCipherText;
-    const char* startConverter;
-    const char* keyCardGroup;
-    const char* checkKey;
-    const char* saveKey;
-    const char* loadKey;
-    const char* randomKey;
-    const char* maintenanceKey;
-    const char* help;
-    const char* cardAccepted;
-    const char* discsAccepted;
-    bool toolWindow;
-    int width;
-    int height;
-    int left;
-    int top;
-    int ladeHeight;
-    int eingabeTop;
-    int button29Top;
-    int button33Top;
-    int fileButtonWidth;
-    int button40Top;
-    int btstartTop;
-    int label1Width;
-    int label2Left;
-    int label2Width;
-    int radioButton1Width;
-};
-
-const std::vector<Expected> kExpected = {
-    {"emulator-de-chained",
-     "Morvek mit Schlüsselrotation1",
-     "Schlüsselscheiben",
-     "Stellung der Scheiben",
-     "Nummer der Scheibe",
-     "Ciffrieren",
-     "Dechiff",
-     "Leerzeichen / Space Drücke hier!",
-     "Lösche alle Fensterinhalte !",
-     "Lade:",
-     "Speicher Chiffrat",
-     "Automatik",
-     "Lade Chiffrat",
-     "Starte Konverter",
-     "Schlüsselkarte ( Permutation)",
-     "Prüfe Schlüssel",
-     "Speicher Schlüssel",
-     "Lade Schlüssel",
-     "Zufallsschlüssel",
-     "WartungsSchlüssel",
-     "Hilfe",
-     "Schlüsselkarte i.o !!",
-     "Schlüsselscheiben richtig",
-     true,
-     999,
-     619,
-     14,
-     8,
-     89,
-     496,
-     566,
-     567,
-     129,
-     432,
-     464,
-     152,
-     336,
-     148,
-     73},
-    {"emulator-en-chained",
-     "Morvek add Cipherrotation1",
-     "Cipher-Disc",
-     "Position the Disc",
-     "Number from Disc",
-     "Coding",
-     "Decoding",
-     "Space -- Press here!",
-     "Clear all Window",
-     "Load:",
-     "Save CipherCode",
-     "Automatic",
-     "Load CipherCode",
-     "Run Converter",
-     "Cipher-Card",
-     "Check Cipher",
-     "Save Cipher",
-     "Load Cipher",
-     "Random-Cipher",
-     "Sevice-Cipher",
-     "Help",
-     "Cipher-Card o.k. !!",
-     "Cipher-Disc o.k.",
-     false,
-     1015,
-     671,
-     2,
-     8,
-     105,
-     512,
-     582,
-     583,
-     153,
-     440,
-     472,
-     118,
-     328,
-     126,
-     90},
-    {"emulator-de-interleaved",
-     "Morvek mit Schlüsselrotation2",
-     "Schlüsselscheiben",
-     "Stellung der Scheiben",
-     "Nummer der Scheibe",
-     "Ciffrieren",
-     "Dechiff",
-     "Leerzeichen / Space Drücke hier!",
-     "Alle Fenster löschen",
-     "Lade",
-     "Speicher Chiffre",
-     "Automatik",
-     "Lade Chiffre",
-     "Start Konverter",
-     "Schlüsselkarte ( Permutation)",
-     "Prüfe Schlüssel",
-     "Speicher Schlüssel",
-     "Lade Schlüssel",
-     "Zufallsschlüssel",
-     "WartungsSchlüssel",
-     "Hilfe",
-     "Schlüsselkarte i.o !!",
-     "Schlüsselscheiben richtig",
-     true,
-     999,
-     643,
-     5,
-     14,
-     113,
-     520,
-     582,
-     583,
-     153,
-     440,
-     472,
-     152,
-     336,
-     148,
-     73},
-    {"emulator-en-interleaved",
-     "Morvek add Cipher-Disc Rotation2",
-     "Cipher-Disc",
-     "Position the Disc",
-     "Number from Disc",
-     "Cipher",
-     "Decipher",
-     "Leerzeichen / Space Drücke hier!",
-     "Clear all Window",
-     "Load",
-     "Save CipherCode",
-     "Automatic",
-     "Loade CipherCode",
-     "Run Converter",
-     "Cipher-Card",
-     "Check Cipher",
-     "Save Cipher",
-     "Load Cipher",
-     "Random Cipher",
-     "Service Cipher",
-     "Help",
-     "Cipher-Card o.k !!",
-     "Cipher-Disc o.k. ",
-     true,
-     999,
-     630,
-     8,
-     15,
-     97,
-     504,
-     574,
-     575,
-     153,
-     432,
-     464,
-     118,
-     328,
-     126,
-     88},
-};
-
-QString u8(const char* s) {
-    return QString::fromUtf8(s);
-}
-
-const Edition& editionOf(const char* deliverable) {
-    const Edition* edition = findEdition(deliverable);
-    if (edition == nullptr) {
-        qFatal("no edition %s", deliverable);
-    }
-    return *edition;
-}
-
-void addEditionRows() {
-    QTest::addColumn<int>("row");
-    for (std::size_t i = 0; i < kExpected.size(); ++i) {
-        QTest::newRow(kExpected[i].deliverable) << static_cast<int>(i);
-    }
-}
+const expected::Texts& kGerman = expected::kEditions[0].texts;
 
 QStringList itemsOf(const QComboBox* list) {
     QStringList items;
@@ -275,19 +54,6 @@ QStringList positionTexts(const TForm1& form) {
 
 const QStringList kAllA{QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A"),
                         QStringLiteral("A"), QStringLiteral("A")};
-
-QString lines(std::initializer_list<const char*> ls) {
-    QString out;
-    for (const char* l : ls) {
-        out += u8(l) + QStringLiteral("\r\n");
-    }
-    return out;
-}
-
-QList<QWidget*> sixKeyControls(const TForm1& form) {
-    return {form.Button[41], form.Button[35], form.Button[40],
-            form.Button[37], form.Eingabe,    form.Ausgabe};
-}
 
 int countNamed(const QObject& root, const QMetaObject& kind, const QString& pattern) {
     const QRegularExpression re(QStringLiteral("^(%1)$").arg(pattern));
@@ -314,27 +80,17 @@ QPushButton* keyWithCaption(const TForm1& form, const QString& caption) {
     return found;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 } // namespace
 
 class PanelWindowTest : public QObject {
     Q_OBJECT
 
-    struct ErrorShown {
-        QString caption;
-        QString text;
-    };
-    std::vector<ErrorShown> errors_;
+    WindowSeams seams_;
     std::unique_ptr<TForm1> form_;
     QString converterPath_;
 
     TForm1& openForm(const char* deliverable, bool show = true) {
-        form_ = std::make_unique<TForm1>(editionOf(deliverable));
+        form_ = std::make_unique<TForm1>(editionNamed(deliverable));
         if (show) {
             form_->show();
             if (!QTest::qWaitForWindowExposed(form_.get())) {
@@ -348,6 +104,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void editionTexts_data() { addEditionRows(); }
     void editionTexts();
@@ -386,21 +143,22 @@ private slots:
 };
 
 void PanelWindowTest::initTestCase() {
-    platform::setApplicationTitle(QStringLiteral("Morvek"));
-    // No test here runs a file dialog; should one open, it is cancelled.
-    platform::FileDialog::setTestAnswerer(
-        [](const platform::FileDialog&) -> std::optional<QString> { return std::nullopt; });
+    // No test here runs a file dialog; should one open, it is cancelled and
+    // the test fails.
+    seams_.install();
+}
+
+void PanelWindowTest::cleanupTestCase() {
+    seams_.uninstall();
 }
 
 void PanelWindowTest::init() {
-    errors_.clear();
-    platform::setErrorBoxHook([this](const QString& caption, const QString& text) {
-        errors_.push_back({caption, text});
-    });
+    seams_.reset();
 }
 
 void PanelWindowTest::cleanup() {
     form_.reset();
+    seams_.verifyAllAnswered();
     if (!converterPath_.isEmpty()) {
         QFile::remove(converterPath_);
         converterPath_.clear();
@@ -408,41 +166,41 @@ void PanelWindowTest::cleanup() {
 }
 
 void PanelWindowTest::editionTexts() {
-    QFETCH(int, row);
-    const Expected& e = kExpected[static_cast<std::size_t>(row)];
+    QFETCH(QString, edition);
+    const expected::Edition& e = expectedOf(edition);
     TForm1& form = openForm(e.deliverable, false);
 
-    QCOMPARE(form.windowTitle(), u8(e.caption));
-    QCOMPARE(form.GroupBox1->title(), u8(e.discGroup));
-    QCOMPARE(form.Label[1]->text(), u8(e.positionLabel));
-    QCOMPARE(form.Label[2]->text(), u8(e.discLabel));
+    QCOMPARE(form.windowTitle(), utf8(e.texts.windowCaption));
+    QCOMPARE(form.GroupBox1->title(), utf8(e.texts.discGroup));
+    QCOMPARE(form.Label[1]->text(), utf8(e.texts.positionLabel));
+    QCOMPARE(form.Label[2]->text(), utf8(e.texts.discLabel));
     QCOMPARE(form.GroupBox3->title(), QStringLiteral("Modus"));
-    QCOMPARE(form.RadioButton2->text(), u8(e.encipher));
-    QCOMPARE(form.RadioButton1->text(), u8(e.decipher));
-    QCOMPARE(form.Button[32]->text(), u8(e.spaceKey));
-    QCOMPARE(form.Panel1->text(), u8(e.clearPanel));
-    QCOMPARE(form.Button[35]->text(), u8(e.saveCipherText));
-    QCOMPARE(form.Button[41]->text(), u8(e.automatic));
-    QCOMPARE(form.Button[40]->text(), u8(e.loadCipherText));
-    QCOMPARE(form.Btstart->text(), u8(e.startConverter));
-    QCOMPARE(form.GroupBox2->title(), u8(e.keyCardGroup));
-    QCOMPARE(form.Button[38]->text(), u8(e.checkKey));
-    QCOMPARE(form.Button[37]->text(), u8(e.saveKey));
-    QCOMPARE(form.Button[39]->text(), u8(e.loadKey));
-    QCOMPARE(form.Button[42]->text(), u8(e.randomKey));
-    QCOMPARE(form.Button[36]->text(), u8(e.maintenanceKey));
-    QCOMPARE(form.Button[33]->text(), u8(e.help));
+    QCOMPARE(form.RadioButton2->text(), utf8(e.texts.encipherMode));
+    QCOMPARE(form.RadioButton1->text(), utf8(e.texts.decipherMode));
+    QCOMPARE(form.Button[32]->text(), utf8(e.texts.spaceKey));
+    QCOMPARE(form.Panel1->text(), utf8(e.texts.clearPanel));
+    QCOMPARE(form.Button[35]->text(), utf8(e.texts.saveCipherText));
+    QCOMPARE(form.Button[41]->text(), utf8(e.texts.automatic));
+    QCOMPARE(form.Button[40]->text(), utf8(e.texts.loadCipherText));
+    QCOMPARE(form.Btstart->text(), utf8(e.texts.startConverter));
+    QCOMPARE(form.GroupBox2->title(), utf8(e.texts.keyCardGroup));
+    QCOMPARE(form.Button[38]->text(), utf8(e.texts.checkKey));
+    QCOMPARE(form.Button[37]->text(), utf8(e.texts.saveKey));
+    QCOMPARE(form.Button[39]->text(), utf8(e.texts.loadKey));
+    QCOMPARE(form.Button[42]->text(), utf8(e.texts.randomKey));
+    QCOMPARE(form.Button[36]->text(), utf8(e.texts.maintenanceKey));
+    QCOMPARE(form.Button[33]->text(), utf8(e.texts.help));
     QCOMPARE(form.Button[29]->text(), QStringLiteral("Exit"));
     // The designed first lines: the load window keeps its own, the start-up
     // check replaced those of the other two.
-    QCOMPARE(form.Lade->text(), u8(e.loadFirstLine) + QStringLiteral("\r\n"));
-    QCOMPARE(form.Ausgabe->text(), lines({e.cardAccepted, e.discsAccepted}));
+    QCOMPARE(form.Lade->text(), utf8(e.texts.loadFirstLine) + QStringLiteral("\r\n"));
+    QCOMPARE(form.Ausgabe->text(), lines({e.texts.cardAccepted, e.texts.discsAccepted}));
     QCOMPARE(form.Eingabe->text(), QString());
 }
 
 void PanelWindowTest::editionFrame() {
-    QFETCH(int, row);
-    const Expected& e = kExpected[static_cast<std::size_t>(row)];
+    QFETCH(QString, edition);
+    const expected::Edition& e = expectedOf(edition);
     TForm1& form = openForm(e.deliverable, false);
 
     const Qt::WindowFlags flags = form.windowFlags();
@@ -450,31 +208,31 @@ void PanelWindowTest::editionFrame() {
     QVERIFY(!flags.testFlag(Qt::WindowSystemMenuHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-    if (e.toolWindow) {
+    if (e.settings.toolWindow) {
         QCOMPARE(form.windowType(), Qt::Tool);
         QCOMPARE(form.minimumSize(), form.maximumSize());
-        QCOMPARE(form.size(), QSize(form.scaled(e.width), form.scaled(e.height)));
+        QCOMPARE(form.size(), QSize(form.scaled(e.settings.width), form.scaled(e.settings.height)));
     } else {
         QCOMPARE(form.windowType(), Qt::Window);
         QVERIFY(form.minimumSize() != form.maximumSize());
     }
-    QCOMPARE(form.pos(), QPoint(form.scaled(e.left), form.scaled(e.top)));
+    QCOMPARE(form.pos(), QPoint(form.scaled(e.settings.left), form.scaled(e.settings.top)));
 
-    QCOMPARE(form.Lade->height(), form.scaled(e.ladeHeight));
-    QCOMPARE(form.Eingabe->y(), form.scaled(e.eingabeTop));
-    QCOMPARE(form.Button[29]->y(), form.scaled(e.button29Top));
-    QCOMPARE(form.Button[33]->y(), form.scaled(e.button33Top));
+    QCOMPARE(form.Lade->height(), form.scaled(e.settings.ladeHeight));
+    QCOMPARE(form.Eingabe->y(), form.scaled(e.settings.eingabeTop));
+    QCOMPARE(form.Button[29]->y(), form.scaled(e.settings.button29Top));
+    QCOMPARE(form.Button[33]->y(), form.scaled(e.settings.button33Top));
     for (QWidget* w :
          {static_cast<QWidget*>(form.Button[35]), static_cast<QWidget*>(form.Button[41]),
           static_cast<QWidget*>(form.Button[40]), static_cast<QWidget*>(form.Btstart)}) {
-        QCOMPARE(w->width(), form.scaled(e.fileButtonWidth));
+        QCOMPARE(w->width(), form.scaled(e.settings.fileButtonWidth));
     }
-    QCOMPARE(form.Button[40]->y(), form.scaled(e.button40Top));
-    QCOMPARE(form.Btstart->y(), form.scaled(e.btstartTop));
-    QCOMPARE(form.Label[1]->width(), form.scaled(e.label1Width));
-    QCOMPARE(form.Label[2]->x(), form.scaled(e.label2Left));
-    QCOMPARE(form.Label[2]->width(), form.scaled(e.label2Width));
-    QCOMPARE(form.RadioButton1->width(), form.scaled(e.radioButton1Width));
+    QCOMPARE(form.Button[40]->y(), form.scaled(e.settings.button40Top));
+    QCOMPARE(form.Btstart->y(), form.scaled(e.settings.btstartTop));
+    QCOMPARE(form.Label[1]->width(), form.scaled(e.settings.label1Width));
+    QCOMPARE(form.Label[2]->x(), form.scaled(e.settings.label2Left));
+    QCOMPARE(form.Label[2]->width(), form.scaled(e.settings.label2Width));
+    QCOMPARE(form.RadioButton1->width(), form.scaled(e.settings.radioButton1Width));
     // The same in every edition.
     QCOMPARE(form.Panel1->geometry(),
              QRect(form.scaled(8), form.scaled(256), form.scaled(481), form.scaled(25)));
@@ -499,8 +257,8 @@ void PanelWindowTest::sizeableWindowKeepsLayout() {
 }
 
 void PanelWindowTest::stateAfterStartUp() {
-    QFETCH(int, row);
-    const Expected& e = kExpected[static_cast<std::size_t>(row)];
+    QFETCH(QString, edition);
+    const expected::Edition& e = expectedOf(edition);
     TForm1& form = openForm(e.deliverable);
 
     // Whatever the designed Enabled, the start-up check leaves every control
@@ -519,15 +277,15 @@ void PanelWindowTest::stateAfterStartUp() {
     QVERIFY(form.RadioButton2->isChecked());
     QVERIFY(!form.RadioButton1->isChecked());
     QCOMPARE(positionTexts(form), kAllA);
-    QCOMPARE(form.Ausgabe->text(), lines({e.cardAccepted, e.discsAccepted}));
+    QCOMPARE(form.Ausgabe->text(), lines({e.texts.cardAccepted, e.texts.discsAccepted}));
     QCOMPARE(form.Eingabe->text(), QString());
-    QCOMPARE(form.Lade->text(), u8(e.loadFirstLine) + QStringLiteral("\r\n"));
+    QCOMPARE(form.Lade->text(), utf8(e.texts.loadFirstLine) + QStringLiteral("\r\n"));
     QCOMPARE(form.KeyCardValid, std::uint8_t{1});
     QCOMPARE(form.DiscsValid, std::uint8_t{1});
     QVERIFY(form.InputText.empty());
     QVERIFY(form.OutputText.empty());
     QVERIFY(form.KeyChar.empty());
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
 }
 
 void PanelWindowTest::listItems() {
@@ -594,8 +352,8 @@ void PanelWindowTest::symbolKeys() {
 }
 
 void PanelWindowTest::controlCounts() {
-    QFETCH(int, row);
-    TForm1& form = openForm(kExpected[static_cast<std::size_t>(row)].deliverable, false);
+    QFETCH(QString, edition);
+    TForm1& form = openForm(expectedOf(edition).deliverable, false);
     QCOMPARE(countNamed(form, QPushButton::staticMetaObject, QStringLiteral("Button\\d+|Btstart")),
              43);
     QCOMPARE(countNamed(form, QComboBox::staticMetaObject, QStringLiteral("ComboBox(S|SS)?\\d+")),
@@ -626,12 +384,12 @@ void PanelWindowTest::operatorChoiceRunsItsHandler_data() {
     // Moving off a symbol of an accepted card always lands on one that
     // another list holds.
     QTest::newRow("key-card list, next item")
-        << "ComboBox1" << int(Qt::Key_Down) << lines({"Fehler Schlüsselkarte!"}) << false;
+        << "ComboBox1" << int(Qt::Key_Down) << lines({kGerman.cardRejected}) << false;
     QTest::newRow("key-card list, empty item")
-        << "ComboBox17" << int(Qt::Key_Home) << lines({"Fehler Schlüsselkarte!"}) << false;
+        << "ComboBox17" << int(Qt::Key_Home) << lines({kGerman.cardRejected}) << false;
     QTest::newRow("disc list, next disc")
-        << "ComboBoxS1" << int(Qt::Key_Down)
-        << lines({"Schlüsselkarte i.o !!", "Schlüsselscheiben falsch !!"}) << true;
+        << "ComboBoxS1" << int(Qt::Key_Down) << lines({kGerman.cardAccepted, kGerman.discsRejected})
+        << true;
     QTest::newRow("position list") << "ComboBoxSS2" << int(Qt::Key_Down) << QString() << false;
 }
 
@@ -667,7 +425,7 @@ void PanelWindowTest::operatorChoiceRunsItsHandler() {
     } else {
         QCOMPARE(positionTexts(form), before);
     }
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
 }
 
 void PanelWindowTest::programWriteRunsNothing_data() {
@@ -706,17 +464,17 @@ void PanelWindowTest::errorGuardShowsBoxAndWindowGoesOn() {
     form.ComboBox[7]->setCurrentIndex(-1);
     QTest::mouseClick(form.Button[38], Qt::LeftButton);
 
-    QCOMPARE(errors_.size(), std::size_t{1});
-    QCOMPARE(errors_[0].caption, QStringLiteral("Morvek"));
-    QCOMPARE(errors_[0].text, QString::fromUtf8(RangeError().what()) + QLatin1Char('.'));
-    QCOMPARE(errors_[0].text, QStringLiteral("Range check error."));
+    QCOMPARE(seams_.errors.size(), 1);
+    QCOMPARE(seams_.errors[0].caption, QStringLiteral("Morvek"));
+    QCOMPARE(seams_.errors[0].text, QString::fromUtf8(RangeError().what()) + QLatin1Char('.'));
+    QCOMPARE(seams_.errors[0].text, QStringLiteral("Range check error."));
     QCOMPARE(form.KeyCardValid, std::uint8_t{0});
 
     // The loop went on: the next handler runs as usual.
     QVERIFY(form.isVisible());
     QTest::mouseClick(form.Button[36], Qt::LeftButton);
-    QCOMPARE(errors_.size(), std::size_t{1});
-    QCOMPARE(form.Ausgabe->text(), lines({"Schlüsselkarte i.o !!", "Schlüsselscheiben richtig"}));
+    QCOMPARE(seams_.errors.size(), 1);
+    QCOMPARE(form.Ausgabe->text(), lines({kGerman.cardAccepted, kGerman.discsAccepted}));
     QCOMPARE(form.KeyCardValid, std::uint8_t{1});
     QCOMPARE(form.DiscsValid, std::uint8_t{1});
     QTest::mouseClick(form.Button[1], Qt::LeftButton);
@@ -726,12 +484,8 @@ void PanelWindowTest::errorGuardShowsBoxAndWindowGoesOn() {
 
 void PanelWindowTest::errorGuardUsesRealMessageBox() {
     TForm1& form = openForm("emulator-de-chained");
-    platform::setErrorBoxHook({});
-    auto restore = qScopeGuard([this] {
-        platform::setErrorBoxHook([this](const QString& caption, const QString& text) {
-            errors_.push_back({caption, text});
-        });
-    });
+    seams_.uninstall();
+    auto restore = qScopeGuard([this] { seams_.install(); });
 
     struct Seen {
         bool messageBox = false;
@@ -772,7 +526,7 @@ void PanelWindowTest::errorGuardUsesRealMessageBox() {
     QVERIFY(seen[0].text.endsWith(QLatin1Char('.')));
     QCOMPARE(seen[0].text, QString::fromUtf8(RangeError().what()) + QLatin1Char('.'));
     QCOMPARE(seen[0].icon, QMessageBox::Critical);
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
 }
 
 void PanelWindowTest::helpShowsFileFromTheTop() {
@@ -811,7 +565,7 @@ void PanelWindowTest::helpShowsFileFromTheTop() {
     QTest::mouseClick(form.Button[33], Qt::LeftButton);
     QVERIFY(viewer->isVisible());
     QVERIFY(viewer->toPlainText().startsWith(QStringLiteral("Operator guide")));
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
 }
 
 void PanelWindowTest::helpReportsMissingFileInItsWindow() {
@@ -827,7 +581,7 @@ void PanelWindowTest::helpReportsMissingFileInItsWindow() {
     QVERIFY(viewer != nullptr);
     QVERIFY(viewer->isVisible());
     QVERIFY(viewer->toPlainText().contains(QStringLiteral("MORVEK.HLP")));
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
     QCOMPARE(form.Ausgabe->text(), output);
     QCOMPARE(form.KeyCardValid, std::uint8_t{1});
 }
@@ -859,7 +613,7 @@ void PanelWindowTest::converterStartsOnEveryClick() {
         return file.open(QIODevice::ReadOnly) ? file.readAll().count("started") : -1;
     };
     QTRY_COMPARE(startCount(), 2);
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
     QCOMPARE(form.Ausgabe->text(), output);
 }
 
@@ -899,7 +653,7 @@ void PanelWindowTest::converterNeverFromCurrentFolder() {
     // A start would have written the marker well within this time.
     QTest::qWait(500);
     QVERIFY(!QFile::exists(marker));
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
     QCOMPARE(form.Ausgabe->text(), output);
     QVERIFY(form.isVisible());
 }
@@ -916,12 +670,12 @@ void PanelWindowTest::exitEndsEventLoop() {
     const int rc = QCoreApplication::exec();
     QVERIFY(!timedOut);
     QCOMPARE(rc, 0);
-    QVERIFY(errors_.empty());
+    QVERIFY(seams_.errors.isEmpty());
 }
 
 void PanelWindowTest::startUpLeavesAcceptedKeyAndNoSplash() {
-    QFETCH(int, row);
-    const Expected& e = kExpected[static_cast<std::size_t>(row)];
+    QFETCH(QString, edition);
+    const expected::Edition& e = expectedOf(edition);
 
     // The splash must be shown and painted while the window is built.
     struct SplashWatch : QObject {
@@ -936,7 +690,7 @@ void PanelWindowTest::startUpLeavesAcceptedKeyAndNoSplash() {
         }
     } watch;
     qApp->installEventFilter(&watch);
-    std::unique_ptr<TForm1> form = startUp(editionOf(e.deliverable));
+    std::unique_ptr<TForm1> form = startUp(editionNamed(e.deliverable));
     qApp->removeEventFilter(&watch);
 
     QVERIFY(form != nullptr);
@@ -948,7 +702,7 @@ void PanelWindowTest::startUpLeavesAcceptedKeyAndNoSplash() {
     }
     QVERIFY(!form->isVisible());
     QCOMPARE(platform::applicationTitle(), QStringLiteral("Morvek"));
-    QCOMPARE(form->windowTitle(), u8(e.caption));
+    QCOMPARE(form->windowTitle(), utf8(e.texts.windowCaption));
 
     QCOMPARE(form->KeyCardValid, std::uint8_t{1});
     QCOMPARE(form->DiscsValid, std::uint8_t{1});
@@ -965,8 +719,8 @@ void PanelWindowTest::startUpLeavesAcceptedKeyAndNoSplash() {
                  kMaintenanceDiscs[static_cast<std::size_t>(p - 1)]);
     }
     QCOMPARE(positionTexts(*form), kAllA);
-    QCOMPARE(form->Ausgabe->text(), lines({e.cardAccepted, e.discsAccepted}));
-    QVERIFY(errors_.empty());
+    QCOMPARE(form->Ausgabe->text(), lines({e.texts.cardAccepted, e.texts.discsAccepted}));
+    QVERIFY(seams_.errors.isEmpty());
 
     // The keyboard works at once.
     form->show();

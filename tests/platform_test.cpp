@@ -4,6 +4,7 @@
 #include "platform/memo.h"
 #include "platform/mnemonics.h"
 #include "platform/program_start.h"
+#include "tests/window_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,40 +31,14 @@
 #include <stdexcept>
 
 using namespace morvek::platform;
+using morvek::fixture::whenModal;
+using morvek::fixture::writeFile;
 
 namespace {
 
 struct RangeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-// Hands the modal window that the code under test opens to `answer`, which
-// must close it. The polling ends with `scope`, so it cannot catch a later
-// test's window; `except` is a window that is already open and not the one
-// waited for.
-void whenModal(QObject* scope, std::function<void(QWidget*)> answer, QWidget* except = nullptr) {
-    auto* timer = new QTimer(scope);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, scope, [timer, answer = std::move(answer), except] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == except) {
-            return;
-        }
-        timer->stop();
-        answer(modal);
-    });
-    timer->start();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes,
-               QFileDevice::Permissions permissions = QFileDevice::ReadOwner |
-                                                      QFileDevice::WriteOwner) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-    file.close();
-    QVERIFY(file.setPermissions(permissions));
-}
 
 const QFileDevice::Permissions kExecutable =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;

@@ -3,38 +3,40 @@
 # window by caption, makes sure the splash is gone by then, and keeps a
 # screenshot of each.
 # Usage: real_window_test.sh <folder of the programs> <folder for screenshots>
+#                            <program printing "deliverable|caption" lines>
 set -euo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 <bin dir> <artefact dir>" >&2
+if [ $# -ne 3 ]; then
+  echo "usage: $0 <bin dir> <artefact dir> <captions program>" >&2
   exit 2
-fi
-
-if [ -z "${MORVEK_REAL_WINDOW_DISPLAY:-}" ]; then
-  for tool in xvfb-run xwininfo xwd; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "real_window_test: $tool is missing (scripts/setup.sh installs it)" >&2
-      exit 1
-    fi
-  done
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" \
-    env MORVEK_REAL_WINDOW_DISPLAY=1 "$0" "$@"
 fi
 
 bin_dir=$1
 artefacts=$2
+captions=$3
 mkdir -p "$artefacts"
 # The programs read no environment of their own; Qt must use the X screen.
 unset QT_QPA_PLATFORM
 
-editions=(
-  "emulator-de-chained|Morvek mit Schlüsselrotation1"
-  "emulator-en-chained|Morvek add Cipherrotation1"
-  "emulator-de-interleaved|Morvek mit Schlüsselrotation2"
-  "emulator-en-interleaved|Morvek add Cipher-Disc Rotation2"
-)
+for tool in Xvfb xdpyinfo xwininfo xwd; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "real_window_test: $tool is missing (scripts/setup.sh installs it)" >&2
+    exit 1
+  fi
+done
 
+mapfile -t editions < <("$captions")
+if [ ${#editions[@]} -eq 0 ]; then
+  echo "real_window_test: $captions listed no edition" >&2
+  exit 1
+fi
+
+# One X server for the whole test. It must not reset when its last client
+# leaves: a program that connects during the reset is refused. The server
+# picks a free display itself, so parallel runs cannot collide on one.
+xvfb_pid=
 pid=
+display_file=$(mktemp)
 stop_program() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true
@@ -42,7 +44,43 @@ stop_program() {
   fi
   pid=
 }
-trap stop_program EXIT
+
+stop_all() {
+  stop_program
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -f "$display_file"
+}
+trap stop_all EXIT
+
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 \
+  3>"$display_file" >"$artefacts/xvfb.log" 2>&1 &
+xvfb_pid=$!
+
+# Wait until the server has named its display and answers on it.
+display=
+for _ in $(seq 1 100); do
+  if [ -z "$display" ] && [ -s "$display_file" ]; then
+    display=:$(head -n 1 "$display_file")
+  fi
+  if [ -n "$display" ] && xdpyinfo -display "$display" >/dev/null 2>&1; then
+    break
+  fi
+  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "real_window_test: the X server ended at start:" >&2
+    sed 's/^/  /' "$artefacts/xvfb.log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ -z "$display" ] || ! xdpyinfo -display "$display" >/dev/null 2>&1; then
+  echo "real_window_test: the X server did not answer within 10 s" >&2
+  exit 1
+fi
+export DISPLAY=$display
+unset WAYLAND_DISPLAY
 
 # True when a window of exactly this name is listed.
 window_listed() {

@@ -1,0 +1,399 @@
+#include "panel/keyboard.h"
+#include "panel/tform1.h"
+#include "platform/file_dialog.h"
+#include "tests/window_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace morvek;
+using namespace morvek::fixture;
+using morvek::platform::FileDialog;
+
+// Cipher-text files: saving and loading.
+class PanelCipherFilesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { seams_.install(); }
+    void init() { seams_.reset(); }
+    void cleanup() { seams_.verifyAllAnswered(); }
+    void cleanupTestCase() { seams_.uninstall(); }
+
+    void cipherSaveAfterStartUp_data();
+    void cipherSaveAfterStartUp();
+    void cipherSaveNames_data();
+    void cipherSaveNames();
+    void cipherSaveEmptyOutput_data();
+    void cipherSaveEmptyOutput();
+    void cipherSaveReplacesFile();
+    void cipherSaveFailureKeepsOldFile_data();
+    void cipherSaveFailureKeepsOldFile();
+    void cipherLoadNormalises_data();
+    void cipherLoadNormalises();
+    void cipherRoundTripByteForByte_data();
+    void cipherRoundTripByteForByte();
+    void cipherLoadFailure_data();
+    void cipherLoadFailure();
+    void fileHandlersKeepEnabledStates_data();
+    void fileHandlersKeepEnabledStates();
+
+private:
+    WindowSeams seams_;
+};
+
+void PanelCipherFilesTest::cipherSaveAfterStartUp_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray german("Schl\xfcsselkarte i.o !!\r\nSchl\xfcsselscheiben richtig\r\n");
+    QTest::newRow("emulator-de-chained") << QStringLiteral("emulator-de-chained") << german;
+    QTest::newRow("emulator-en-chained")
+        << QStringLiteral("emulator-en-chained")
+        << QByteArray("Cipher-Card o.k. !!\r\nCipher-Disc o.k.\r\n");
+    QTest::newRow("emulator-de-interleaved") << QStringLiteral("emulator-de-interleaved") << german;
+    QTest::newRow("emulator-en-interleaved")
+        << QStringLiteral("emulator-en-interleaved")
+        << QByteArray("Cipher-Card o.k !!\r\nCipher-Disc o.k. \r\n");
+}
+
+void PanelCipherFilesTest::cipherSaveAfterStartUp() {
+    QFETCH(QString, edition);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto form = makeForm(edition);
+    TForm1& f = *form;
+    // The key save leaves its proposal in the shared save dialog.
+    seams_.cancelDialog();
+    f.Button[37]->click();
+    seams_.answer(
+        [&dir](const FileDialog& d) { return std::optional<QString>(dir.filePath(d.fileName())); });
+    f.Button[35]->click();
+    seams_.cancelDialog();
+    f.Button[35]->click();
+
+    QCOMPARE(seams_.dialogs.size(), 3);
+    for (int i : {1, 2}) {
+        QCOMPARE(seams_.dialogs[i].kind, FileDialog::Kind::Save);
+        QCOMPARE(seams_.dialogs[i].fileName, QStringLiteral("ABCDE"));
+        QCOMPARE(seams_.dialogs[i].filter, utf8(editionNamed(edition).texts.cipherTextFilter));
+    }
+    QCOMPARE(f.LastFileName, dir.filePath(QStringLiteral("ABCDE")));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("ABCDE.cif")});
+    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("ABCDE.cif"))),
+             std::optional<QByteArray>(bytes));
+    QVERIFY(seams_.errors.isEmpty());
+}
+
+void PanelCipherFilesTest::cipherSaveNames_data() {
+    QTest::addColumn<QString>("confirmed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("proposed name") << QStringLiteral("ABCDE") << QStringLiteral("ABCDE.cif");
+    QTest::newRow("no extension") << QStringLiteral("x") << QStringLiteral("x.cif");
+    QTest::newRow("ends in .cif") << QStringLiteral("x.cif") << QStringLiteral("x.cif.cif");
+    QTest::newRow("ends in .txt") << QStringLiteral("x.txt") << QStringLiteral("x.txt.cif");
+}
+
+void PanelCipherFilesTest::cipherSaveNames() {
+    QFETCH(QString, confirmed);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The file chosen in the list stays as it was.
+    QVERIFY(writeBytes(dir.filePath(confirmed), "KEEP"));
+    auto form = makeForm(nameOf(kEditions[0]));
+    keyText(*form, "HALLO");
+    seams_.confirm(dir.filePath(confirmed));
+    form->Button[35]->click();
+    QStringList expected{confirmed, written};
+    expected.sort();
+    QCOMPARE(entries(dir.path()), expected);
+    QCOMPARE(fileBytes(dir.filePath(confirmed)), std::optional<QByteArray>("KEEP"));
+    QCOMPARE(fileBytes(dir.filePath(written)),
+             std::optional<QByteArray>(QByteArray::fromStdString(form->OutputText)));
+    QCOMPARE(form->LastFileName, dir.filePath(confirmed));
+    QVERIFY(seams_.errors.isEmpty());
+}
+
+void PanelCipherFilesTest::cipherSaveEmptyOutput_data() {
+    QTest::addColumn<bool>("byPanel");
+    QTest::newRow("after the clearing panel") << true;
+    QTest::newRow("after a one-character run") << false;
+}
+
+void PanelCipherFilesTest::cipherSaveEmptyOutput() {
+    QFETCH(bool, byPanel);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto form = makeForm(nameOf(kEditions[0]));
+    keyText(*form, "AB");
+    if (byPanel) {
+        QTest::mouseClick(form->Panel1, Qt::LeftButton);
+        QCOMPARE(form->Lade->text(), QString());
+    } else {
+        runAutomatic(*form, QStringLiteral("A"));
+    }
+    QCOMPARE(form->Ausgabe->text(), QString());
+    seams_.confirm(dir.filePath(QStringLiteral("empty")));
+    form->Button[35]->click();
+    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("empty.cif"))),
+             std::optional<QByteArray>(QByteArray()));
+    QVERIFY(seams_.errors.isEmpty());
+}
+
+void PanelCipherFilesTest::cipherSaveReplacesFile() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("c.cif"));
+    QVERIFY(writeBytes(path, QByteArray(500, 'Z')));
+    auto form = makeForm(nameOf(kEditions[1]));
+    keyText(*form, "HALLO");
+    seams_.confirm(dir.filePath(QStringLiteral("c")));
+    form->Button[35]->click();
+    QCOMPARE(fileBytes(path),
+             std::optional<QByteArray>(QByteArray::fromStdString(form->OutputText)));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("c.cif")});
+    QVERIFY(seams_.errors.isEmpty());
+}
+
+void PanelCipherFilesTest::cipherSaveFailureKeepsOldFile_data() {
+    QTest::addColumn<int>("kind"); // 0 missing folder, 1 through a file, 2 folder, 3 full disk
+    QTest::newRow("missing folder") << 0;
+    QTest::newRow("path through a file") << 1;
+    QTest::newRow("directory at the name") << 2;
+    QTest::newRow("full disk over an existing file") << 3;
+}
+
+void PanelCipherFilesTest::cipherSaveFailureKeepsOldFile() {
+    QFETCH(int, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray old("OLD CIPHER TEXT 2345 ABCDE");
+    QString confirmed = dir.filePath(QStringLiteral("c"));
+    if (kind == 0) {
+        confirmed = dir.filePath(QStringLiteral("nodir/c"));
+    } else if (kind == 1) {
+        QVERIFY(writeBytes(dir.filePath(QStringLiteral("file")), old));
+        confirmed = dir.filePath(QStringLiteral("file/c"));
+    } else if (kind == 2) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("c.cif")));
+    } else {
+        QVERIFY(writeBytes(dir.filePath(QStringLiteral("c.cif")), old));
+    }
+    const QStringList before = entries(dir.path());
+    auto form = makeForm(nameOf(kEditions[0]));
+    TForm1& f = *form;
+    const QString output = f.Ausgabe->text();
+    QVERIFY(cp1252(output).size() > 16);
+    const auto states = enabledStates(f);
+
+    seams_.confirm(confirmed);
+    if (kind == 3) {
+        const FileSizeLimit limit(16);
+        QVERIFY(limit.ok());
+        f.Button[35]->click();
+    } else {
+        f.Button[35]->click();
+    }
+
+    QCOMPARE(seams_.errors.size(), 1);
+    QCOMPARE(seams_.errors.front().caption, QStringLiteral("Morvek"));
+    QVERIFY(seams_.errors.front().text.endsWith(QLatin1Char('.')));
+    QCOMPARE(f.LastFileName, confirmed);
+    QCOMPARE(entries(dir.path()), before);
+    if (kind == 1) {
+        QCOMPARE(fileBytes(dir.filePath(QStringLiteral("file"))), std::optional<QByteArray>(old));
+    } else if (kind == 2) {
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("c.cif"))).isDir());
+    } else if (kind == 3) {
+        QCOMPARE(fileBytes(dir.filePath(QStringLiteral("c.cif"))), std::optional<QByteArray>(old));
+    }
+    QCOMPARE(f.Ausgabe->text(), output);
+    QVERIFY(enabledStates(f) == states);
+}
+
+void PanelCipherFilesTest::cipherLoadNormalises_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("lone CR") << QByteArray("AB\rCD") << QStringLiteral("AB\r\nCD");
+    QTest::newRow("lone LF") << QByteArray("AB\nCD") << QStringLiteral("AB\r\nCD");
+    QTest::newRow("CR LF") << QByteArray("AB\r\nCD") << QStringLiteral("AB\r\nCD");
+    QTest::newRow("LF CR") << QByteArray("A\n\rB") << QStringLiteral("A\r\n\r\nB");
+    QTest::newRow("trailing CR") << QByteArray("AB\r") << QStringLiteral("AB\r\n");
+    QTest::newRow("zero byte ends the text") << QByteArray("AB\0CD", 5) << QStringLiteral("AB");
+    QTest::newRow("zero byte first") << QByteArray("\0AB", 3) << QString();
+    QTest::newRow("bytes above 127")
+        << QByteArray("\xe4\xf6\xfc\xdf\xc4 \x80\x9f\x84") << QString::fromUtf8("äöüßÄ €Ÿ„");
+    QTest::newRow("empty file") << QByteArray() << QString();
+}
+
+void PanelCipherFilesTest::cipherLoadNormalises() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("in.txt"));
+    QVERIFY(writeBytes(path, bytes));
+    auto form = makeForm(nameOf(kEditions[2]));
+    TForm1& f = *form;
+    keyText(f, "AB");
+    const QString input = f.Eingabe->text();
+    const QString output = f.Ausgabe->text();
+    const std::string inputText = f.InputText;
+    const Places positions = positionsOf(f);
+
+    seams_.confirm(path);
+    f.Button[40]->click();
+
+    QCOMPARE(seams_.dialogs.size(), 1);
+    QCOMPARE(seams_.dialogs.front().kind, FileDialog::Kind::Open);
+    QCOMPARE(seams_.dialogs.front().filter, utf8(kEditions[2].texts.cipherTextFilter));
+    QCOMPARE(f.Lade->text(), shown);
+    QCOMPARE(f.LastFileName, path);
+    QCOMPARE(f.Eingabe->text(), input);
+    QCOMPARE(f.Ausgabe->text(), output);
+    QCOMPARE(f.InputText, inputText);
+    QVERIFY(positionsOf(f) == positions);
+    QVERIFY(seams_.errors.isEmpty());
+}
+
+void PanelCipherFilesTest::cipherRoundTripByteForByte_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<int>("content"); // 0 start-up, 1 keyed, 2 cleared, 3 typed by the operator
+    QTest::addColumn<QByteArray>("bytes"); // empty for a keyed output
+    for (const Edition& e : kEditions) {
+        QTest::addRow("%s start-up lines", qPrintable(nameOf(e)))
+            << nameOf(e) << 0 << cp1252(acceptanceLines(e));
+    }
+    QTest::newRow("keyed output") << nameOf(kEditions[0]) << 1 << QByteArray();
+    QTest::newRow("cleared") << nameOf(kEditions[0]) << 2 << QByteArray();
+    QTest::newRow("typed text") << nameOf(kEditions[0]) << 3
+                                << QByteArray("Gr\xfc\xdf"
+                                              "e\r\n\xc4\xd6 \x80 ?");
+}
+
+void PanelCipherFilesTest::cipherRoundTripByteForByte() {
+    QFETCH(QString, edition);
+    QFETCH(int, content);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto form = makeForm(edition);
+    TForm1& f = *form;
+    if (content == 1) {
+        keyText(f, "HALLO_2345");
+        bytes = QByteArray::fromStdString(f.OutputText);
+        QCOMPARE(bytes.size(), 10);
+    } else if (content == 2) {
+        QTest::mouseClick(f.Panel1, Qt::LeftButton);
+    } else if (content == 3) {
+        // A character that CP1252 lacks is written as "?".
+        f.Ausgabe->replaceContent(QString::fromUtf8("Grüße\nÄÖ € Ж"));
+    }
+    seams_.confirm(dir.filePath(QStringLiteral("rt")));
+    f.Button[35]->click();
+    const QString file = dir.filePath(QStringLiteral("rt.cif"));
+    QCOMPARE(fileBytes(file), std::optional<QByteArray>(bytes));
+    seams_.confirm(file);
+    f.Button[40]->click();
+    QCOMPARE(cp1252(f.Lade->text()), bytes);
+    QVERIFY(seams_.errors.isEmpty());
+}
+
+void PanelCipherFilesTest::cipherLoadFailure_data() {
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("missing file") << false;
+    QTest::newRow("directory") << true;
+}
+
+void PanelCipherFilesTest::cipherLoadFailure() {
+    QFETCH(bool, folder);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("gone.cif"));
+    if (folder) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("gone.cif")));
+    }
+    auto form = makeForm(nameOf(kEditions[0]));
+    TForm1& f = *form;
+    f.Lade->replaceContent(QStringLiteral("keep\nme"));
+    const QString output = f.Ausgabe->text();
+    const auto states = enabledStates(f);
+    seams_.confirm(path);
+    f.Button[40]->click();
+    QCOMPARE(seams_.errors.size(), 1);
+    QCOMPARE(seams_.errors.front().caption, QStringLiteral("Morvek"));
+    QVERIFY(seams_.errors.front().text.endsWith(QLatin1Char('.')));
+    QCOMPARE(f.Lade->text(), QStringLiteral("keep\r\nme"));
+    QCOMPARE(f.LastFileName, path);
+    QCOMPARE(f.Ausgabe->text(), output);
+    QVERIFY(enabledStates(f) == states);
+}
+
+void PanelCipherFilesTest::fileHandlersKeepEnabledStates_data() {
+    QTest::addColumn<int>("action");
+    QTest::newRow("save") << 0;
+    QTest::newRow("save cancelled") << 1;
+    QTest::newRow("save failed") << 2;
+    QTest::newRow("load") << 3;
+    QTest::newRow("load cancelled") << 4;
+    QTest::newRow("load failed") << 5;
+    QTest::newRow("automatic") << 6;
+    QTest::newRow("automatic, one character") << 7;
+    QTest::newRow("automatic, gates closed") << 8;
+}
+
+void PanelCipherFilesTest::fileHandlersKeepEnabledStates() {
+    QFETCH(int, action);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString text = dir.filePath(QStringLiteral("t.txt"));
+    QVERIFY(writeBytes(text, "HALLO"));
+    auto form = makeForm(nameOf(kEditions[0]));
+    TForm1& f = *form;
+    if (action == 8) {
+        f.Button[42]->click();
+    }
+    const auto states = enabledStates(f);
+    switch (action) {
+    case 0:
+    case 1:
+    case 2:
+        if (action == 1) {
+            seams_.cancelDialog();
+        } else {
+            seams_.confirm(
+                dir.filePath(action == 0 ? QStringLiteral("c") : QStringLiteral("no/c")));
+        }
+        f.Button[35]->click();
+        break;
+    case 3:
+    case 4:
+    case 5:
+        if (action == 4) {
+            seams_.cancelDialog();
+        } else {
+            seams_.confirm(action == 3 ? text : dir.filePath(QStringLiteral("none")));
+        }
+        f.Button[40]->click();
+        break;
+    default:
+        runAutomatic(f, action == 7 ? QStringLiteral("A") : QStringLiteral("HALLO"));
+        break;
+    }
+    QCOMPARE(seams_.dialogs.size(), action <= 5 ? 1 : 0);
+    QCOMPARE(seams_.errors.size(), action == 2 || action == 5 ? 1 : 0);
+    QVERIFY(enabledStates(f) == states);
+}
+
+QTEST_MAIN(PanelCipherFilesTest)
+#include "panel_cipher_files_test.moc"
