@@ -59,14 +59,19 @@ bool hasRunLongerThanWord(const QString& text) {
 // Qt's text layout does not survive running out of memory (it writes
 // through an allocation that failed), so the room that a text needs once it
 // is laid out is asked for before the window is touched. Measured on Qt 6.4:
-// about 43 bytes per character of a long line, a few hundred per line.
+// about 45 bytes per character of a long line, about 60 more per line.
 constexpr std::size_t kLaidOutBytesPerChar = 64;
-constexpr std::size_t kLaidOutBytesPerLine = 512;
+constexpr std::size_t kLaidOutBytesPerLine = 128;
 constexpr std::size_t kLaidOutMargin = std::size_t{16} << 20;
 
 bool roomToLayOut(const QString& text) {
-    const auto lines =
-        static_cast<std::size_t>(text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')));
+    std::size_t lines = 0;
+    const QChar* const end = text.constData() + text.size();
+    for (const QChar* p = text.constData(); p != end; ++p) {
+        // CR LF, a lone CR and a lone LF each end one line.
+        lines += *p == QLatin1Char('\n') ||
+                 (*p == QLatin1Char('\r') && (p + 1 == end || p[1] != QLatin1Char('\n')));
+    }
     const std::size_t need = static_cast<std::size_t>(text.size()) * kLaidOutBytesPerChar +
                              lines * kLaidOutBytesPerLine + kLaidOutMargin;
     // volatile: the allocation is the point, so it must not be optimised away.
