@@ -142,8 +142,9 @@ LoadRun loadInChild(const QString& label, const QString& path) {
     return run;
 }
 
-// Medians of `runs` loads, each in a process of its own.
-void measureLoad(const QString& label, const QString& path, int runs) {
+// Medians of `runs` loads, each in a process of its own; returns the median
+// of the automatic processing.
+double measureLoad(const QString& label, const QString& path, int runs) {
     std::vector<double> load;
     std::vector<double> automatic;
     std::vector<double> total;
@@ -158,6 +159,7 @@ void measureLoad(const QString& label, const QString& path, int runs) {
                 bench::median(load), bench::median(automatic), bench::median(total),
                 last.peakBeforeKiB / 1024.0, last.peakAfterKiB / 1024.0, last.chars);
     std::fflush(stdout);
+    return bench::median(automatic);
 }
 
 } // namespace
@@ -186,6 +188,8 @@ int main(int argc, char** argv) {
     const QString oneLine = dir.filePath(QStringLiteral("one-line.cif"));
     writeTextFile(lines, cap, 70, generator);
     writeTextFile(oneLine, cap, 0, generator);
+    const QString oneLineTenth = dir.filePath(QStringLiteral("one-line-tenth.cif"));
+    writeTextFile(oneLineTenth, cap / 10, 0, generator);
     const QString breaks = dir.filePath(QStringLiteral("line-breaks.txt"));
     {
         QFile file(breaks);
@@ -202,10 +206,14 @@ int main(int argc, char** argv) {
     std::printf("%-32s %8s %8s %8s %10s %10s %10s\n", "file", "load ms", "auto ms", "sum ms",
                 "peak start", "peak load", "characters");
     measureLoad(QStringLiteral("symbols, CR LF after every 70"), lines, kRuns);
-    measureLoad(QStringLiteral("symbols, no line break"), oneLine, kRuns);
+    const double capInChild = measureLoad(QStringLiteral("symbols, no line break"), oneLine, kRuns);
     measureLoad(QStringLiteral("line breaks only (LF)"), breaks, kRuns);
+    const double tenthInChild =
+        measureLoad(QStringLiteral("a tenth, no line break"), oneLineTenth, kRuns);
+    std::printf("%-32s %17.1f\n", "processing ratio cap / tenth", capInChild / tenthInChild);
 
-    std::printf("\nautomatic processing on the real window (%s, Qt platform %s), median of %d\n",
+    std::printf("\nautomatic processing on the real window (%s, Qt platform %s), one process,\n"
+                "tenth and cap in turn, median of %d\n",
                 std::string(kEditions[0].deliverable).c_str(),
                 QApplication::platformName().toLocal8Bit().constData(), kRuns);
     std::vector<double> tenth;
