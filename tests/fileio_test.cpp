@@ -83,8 +83,9 @@ TEST_F(FileIoTest, RefusedBeforeReading) {
         {"/dev/null", "Not a regular file"},
         {"/dev/zero", "Not a regular file"},
         {path("above-cap") + "/below", "Path not found"}};
-    for (const auto& [p, failure] : rows) {
-        EXPECT_EQ(inOutMessage([&] { readRegularFile(p, 16); }), failure + ": " + p);
+    for (const auto& row : rows) {
+        EXPECT_EQ(inOutMessage([&] { readRegularFile(row.first, 16); }),
+                  row.second + ": " + row.first);
     }
 }
 
