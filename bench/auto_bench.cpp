@@ -1,15 +1,17 @@
 // Automatic processing on the real main window over long load-window texts,
-// and loading a large file into the load window (each load in a process of
-// its own, for its peak memory).
+// and loading a file at the load window's cap, then processing it (each
+// load in a process of its own, for its peak memory).
 //
-//   auto_bench              both measurements
-//   auto_bench --load FILE  one load of FILE through the load button
+//   auto_bench              every measurement
+//   auto_bench --load FILE  one load of FILE through the load button, then
+//                           automatic processing of what it loaded
 
 #include "bench/window_bench.h"
 #include "editions/edition.h"
 #include "machine/symbols.h"
 #include "panel/tform1.h"
 #include "platform/file_dialog.h"
+#include "texts/text_file.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +26,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,12 +73,17 @@ int loadOnce(const QString& path) {
     const auto start = bench::Clock::now();
     form.Button[40]->click();
     QApplication::processEvents();
-    const double ms = bench::msSince(start);
+    const double loadMs = bench::msSince(start);
     const long peakAfter = bench::peakRssKiB();
 
+    const auto autoStart = bench::Clock::now();
+    form.Button[41]->click();
+    QApplication::processEvents();
+    const double autoMs = bench::msSince(autoStart);
+
     const QString held = form.Lade->text();
-    std::printf("load ms=%.1f peak_before_kib=%ld peak_after_kib=%ld chars=%lld\n", ms, peakBefore,
-                peakAfter, static_cast<long long>(held.size()));
+    std::printf("load ms=%.1f auto_ms=%.1f peak_before_kib=%ld peak_after_kib=%ld chars=%lld\n",
+                loadMs, autoMs, peakBefore, peakAfter, static_cast<long long>(held.size()));
     return 0;
 }
 
@@ -105,7 +113,15 @@ void writeTextFile(const QString& path, std::size_t bytes, std::size_t lineLengt
     }
 }
 
-void measureLoad(const QString& label, const QString& path) {
+struct LoadRun {
+    double loadMs = 0;
+    double autoMs = 0;
+    long peakBeforeKiB = 0;
+    long peakAfterKiB = 0;
+    long long chars = 0;
+};
+
+LoadRun loadInChild(const QString& label, const QString& path) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--load"), path});
@@ -114,20 +130,36 @@ void measureLoad(const QString& label, const QString& path) {
         std::fprintf(stderr, "the load of %s failed\n", label.toLocal8Bit().constData());
         std::exit(1);
     }
-    double ms = 0;
-    long before = 0;
-    long after = 0;
-    long long chars = 0;
+    LoadRun run;
     const QByteArray out = child.readAllStandardOutput();
     if (std::sscanf(out.constData(),
-                    "load ms=%lf peak_before_kib=%ld peak_after_kib=%ld chars=%lld", &ms, &before,
-                    &after, &chars) != 4) {
+                    "load ms=%lf auto_ms=%lf peak_before_kib=%ld peak_after_kib=%ld chars=%lld",
+                    &run.loadMs, &run.autoMs, &run.peakBeforeKiB, &run.peakAfterKiB,
+                    &run.chars) != 5) {
         std::fprintf(stderr, "unexpected answer: %s\n", out.constData());
         std::exit(1);
     }
-    std::printf("%-34s %10.0f %14.1f %14.1f %12lld\n", label.toLocal8Bit().constData(), ms,
-                before / 1024.0, after / 1024.0, chars);
+    return run;
+}
+
+// Medians of `runs` loads, each in a process of its own; returns the median
+// of the automatic processing.
+double measureLoad(const QString& label, const QString& path, int runs) {
+    std::vector<double> load;
+    std::vector<double> automatic;
+    std::vector<double> total;
+    LoadRun last;
+    for (int i = 0; i < runs; ++i) {
+        last = loadInChild(label, path);
+        load.push_back(last.loadMs);
+        automatic.push_back(last.autoMs);
+        total.push_back(last.loadMs + last.autoMs);
+    }
+    std::printf("%-32s %8.0f %8.0f %8.0f %10.1f %10.1f %10lld\n", label.toLocal8Bit().constData(),
+                bench::median(load), bench::median(automatic), bench::median(total),
+                last.peakBeforeKiB / 1024.0, last.peakAfterKiB / 1024.0, last.chars);
     std::fflush(stdout);
+    return bench::median(automatic);
 }
 
 } // namespace
@@ -150,26 +182,51 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    constexpr std::size_t kFileBytes = 10 * 1024 * 1024;
+    constexpr int kRuns = 5;
+    const std::size_t cap = kLoadedTextCap;
     const QString lines = dir.filePath(QStringLiteral("lines.txt"));
     const QString oneLine = dir.filePath(QStringLiteral("one-line.cif"));
-    writeTextFile(lines, kFileBytes, 70, generator);
-    writeTextFile(oneLine, kFileBytes, 0, generator);
+    writeTextFile(lines, cap, 70, generator);
+    writeTextFile(oneLine, cap, 0, generator);
+    const QString oneLineTenth = dir.filePath(QStringLiteral("one-line-tenth.cif"));
+    writeTextFile(oneLineTenth, cap / 10, 0, generator);
+    const QString breaks = dir.filePath(QStringLiteral("line-breaks.txt"));
+    {
+        QFile file(breaks);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(QByteArray(qsizetype(cap), '\n')) != qint64(cap)) {
+            std::fprintf(stderr, "cannot write %s\n", breaks.toLocal8Bit().constData());
+            return 1;
+        }
+    }
 
-    std::printf("loading a 10 MiB file through the load button, each in a process of its own\n");
-    std::printf("%-34s %10s %14s %14s %12s\n", "file", "ms", "peak MiB before", "peak MiB after",
-                "characters");
-    measureLoad(QStringLiteral("symbols, CR LF after every 70"), lines);
-    measureLoad(QStringLiteral("symbols, no line break"), oneLine);
+    std::printf("a file at the cap (%zu bytes) through the load button, then automatic\n"
+                "processing of it; median of %d processes of their own\n",
+                cap, kRuns);
+    std::printf("%-32s %8s %8s %8s %10s %10s %10s\n", "file", "load ms", "auto ms", "sum ms",
+                "peak start", "peak load", "characters");
+    measureLoad(QStringLiteral("symbols, CR LF after every 70"), lines, kRuns);
+    const double capInChild = measureLoad(QStringLiteral("symbols, no line break"), oneLine, kRuns);
+    measureLoad(QStringLiteral("line breaks only (LF)"), breaks, kRuns);
+    const double tenthInChild =
+        measureLoad(QStringLiteral("a tenth, no line break"), oneLineTenth, kRuns);
+    std::printf("%-32s %17.1f\n", "processing ratio cap / tenth", capInChild / tenthInChild);
 
-    std::printf("\nautomatic processing on the real window (%s, Qt platform %s)\n",
+    std::printf("\nautomatic processing on the real window (%s, Qt platform %s), one process,\n"
+                "tenth and cap in turn, median of %d\n",
                 std::string(kEditions[0].deliverable).c_str(),
-                QApplication::platformName().toLocal8Bit().constData());
-    const double small = timeAutomaticProcessing(randomSymbols(100'000, generator));
-    std::printf("%-34s %10.0f ms\n", "100,000 symbol characters", small);
-    std::fflush(stdout);
-    const double large = timeAutomaticProcessing(randomSymbols(1'000'000, generator));
-    std::printf("%-34s %10.0f ms\n", "1,000,000 symbol characters", large);
-    std::printf("%-34s %10.1f\n", "ratio 1,000,000 / 100,000", large / small);
+                QApplication::platformName().toLocal8Bit().constData(), kRuns);
+    std::vector<double> tenth;
+    std::vector<double> whole;
+    for (int i = 0; i < kRuns; ++i) {
+        tenth.push_back(timeAutomaticProcessing(randomSymbols(cap / 10, generator)));
+        whole.push_back(timeAutomaticProcessing(randomSymbols(cap, generator)));
+    }
+    const double small = bench::median(tenth);
+    const double large = bench::median(whole);
+    std::printf("%-32s %10.0f ms\n", (std::to_string(cap / 10) + " symbol characters").c_str(),
+                small);
+    std::printf("%-32s %10.0f ms\n", (std::to_string(cap) + " symbol characters").c_str(), large);
+    std::printf("%-32s %10.1f\n", "ratio cap / tenth", large / small);
     return 0;
 }

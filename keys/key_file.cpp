@@ -2,13 +2,6 @@
 
 #include "machine/errors.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <system_error>
-#include <unistd.h>
-
 namespace morvek {
 
 namespace {
@@ -16,37 +9,8 @@ namespace {
 constexpr std::size_t kCardBytes = kSymbolCount;
 constexpr char kShortRead[] = "Read beyond end of file";
 
-// Owns one descriptor and closes it on every path out of the caller.
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-
-    int get() const { return fd_; }
-
-    // Gives the descriptor up, so the caller can check its close.
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
 std::string withName(const std::string& message, const std::string& path) {
     return message + ": " + path;
-}
-
-[[noreturn]] void throwErrno(int errnoValue, const std::string& path) {
-    throw InOutError(withName(ioErrorMessage(errnoValue), path));
 }
 
 // `source` names the file in the messages, or is empty for bare bytes.
@@ -100,89 +64,16 @@ TKeyRecord decodeKeyRecord(std::span<const std::uint8_t> bytes) {
 
 TKeyRecord readKeyFile(const std::string& path) {
     // Read-only: a key file on a read-only medium or without write
-    // permission loads all the same. O_NONBLOCK keeps a FIFO chosen in the
-    // dialog from hanging the window in open() or read(); it changes
-    // nothing for a regular file.
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0) {
-        throwErrno(errno, path);
-    }
-    // Linux opens a directory for reading without complaint.
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        throwErrno(errno, path);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        throwErrno(EISDIR, path);
-    }
-
-    std::array<std::uint8_t, kKeyRecordSize> bytes{};
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(file.get(), bytes.data() + got, bytes.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwErrno(errno, path);
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    // Nothing was written through this descriptor, so its close cannot lose
-    // data; the handle closes it on leaving.
-    return decodeFrom(std::span<const std::uint8_t>(bytes.data(), got), path);
+    // permission loads all the same.
+    const std::string bytes = readFileStart(path, kKeyRecordSize);
+    return decodeFrom(std::span<const std::uint8_t>(
+                          reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                      path);
 }
 
 void writeKeyFile(const std::string& path, const TKeyRecord& record) {
     const auto bytes = encodeKeyRecord(record);
-
-    // Without O_TRUNC an existing file is opened at its start and keeps its
-    // length; O_CREAT makes a missing one. One call, so no other program can
-    // slip a file in between a test for existence and the open.
-    FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (file.get() < 0) {
-        const int e = errno;
-        // With O_CREAT only the folder can be missing.
-        if (e == ENOENT || e == ENOTDIR) {
-            throw InOutError(withName("Path not found", path));
-        }
-        throwErrno(e, path);
-    }
-
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(file.get(), bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwErrno(errno, path);
-        }
-        if (n == 0) {
-            throwErrno(ENOSPC, path);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-
-    // A file system that allocates blocks late reports a full disk only on
-    // the flush; without it the save could look done and the key be lost.
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        throwErrno(errno, path);
-    }
-    if (S_ISREG(info.st_mode) && ::fsync(file.get()) != 0) {
-        throwErrno(errno, path);
-    }
-
-    // On Linux the descriptor is gone even when close() reports EINTR, and
-    // the bytes are already on disk.
-    if (::close(file.release()) != 0 && errno != EINTR) {
-        throwErrno(errno, path);
-    }
+    writeFileStart(path, bytes);
 }
 
 std::string proposedKeyFileName(int day, int month, int year) {
@@ -190,26 +81,6 @@ std::string proposedKeyFileName(int day, int month, int year) {
     checkedRange(month, 1, 12);
     checkedRange(year, 0, 9999);
     return twoDigits(day) + twoDigits(month) + twoDigits(year % 100) + ".key";
-}
-
-std::string ioErrorMessage(int errnoValue) {
-    switch (errnoValue) {
-    case ENOENT:
-        return "File not found";
-    case ENOTDIR:
-        return "Path not found";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return "Access denied";
-    case ENOSPC:
-    case EDQUOT:
-        return "Disk full";
-    case EISDIR:
-        return "Is a directory";
-    default:
-        return std::error_code(errnoValue, std::generic_category()).message();
-    }
 }
 
 } // namespace morvek

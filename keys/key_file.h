@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fileio/file_io.h"
 #include "machine/machine.h"
 
 #include <array>
@@ -26,14 +27,10 @@ TKeyRecord readKeyFile(const std::string& path);
 
 // Writes the 36 bytes at the start of the file: an existing file is opened
 // without truncation (a longer one keeps its length), a missing one created.
-// InOutError on failure; the file is closed on every path.
+// InOutError on failure; a file that the failed save created is removed.
 void writeKeyFile(const std::string& path, const TKeyRecord& record);
 
 // Day, month and the year's last two digits, two digits each, then ".key".
 std::string proposedKeyFileName(int day, int month, int year);
-
-// InOutError's message for an errno value ("File not found", "Access
-// denied", "Disk full", ...).
-std::string ioErrorMessage(int errnoValue);
 
 } // namespace morvek

@@ -6,12 +6,15 @@
 #include "platform/application.h"
 #include "platform/program_start.h"
 #include "texts/cipher_text.h"
+#include "texts/text_file.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <new>
 
 namespace morvek {
 
@@ -187,31 +190,7 @@ void TForm1::Button35Click() {
     }
     LastFileName = SaveDialog1.fileName();
     const QString name = LastFileName + uiText(common::kCipherTextExtension);
-    const std::string bytes = utf8ToCp1252(Ausgabe->text().toStdString());
-
-    // The earlier file is replaced only once the new bytes are all written.
-    // Unbuffered, and written until all is done: a buffered flush that
-    // writes only part (full disk) is not an error to QSaveFile, which would
-    // then commit a cut-off file over the earlier one.
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        throw InOutError(
-            QStringLiteral("Cannot create %1: %2").arg(name, file.errorString()).toStdString());
-    }
-    const auto size = static_cast<qint64>(bytes.size());
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 n = file.write(bytes.data() + done, size - done);
-        if (n <= 0) {
-            break;
-        }
-        done += n;
-    }
-    if (done != size || !file.commit()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        throw InOutError(QStringLiteral("Cannot write %1: %2").arg(name, why).toStdString());
-    }
+    saveTextFile(localPath(name), Ausgabe->text().toStdString());
 }
 
 void TForm1::Button40Click() {
@@ -220,21 +199,14 @@ void TForm1::Button40Click() {
         return;
     }
     LastFileName = OpenDialog1.fileName();
-    QFile file(LastFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw InOutError(QStringLiteral("Cannot open %1: %2")
-                             .arg(LastFileName, file.errorString())
-                             .toStdString());
+    const std::string path = localPath(LastFileName);
+    // The whole text is read and converted before the window is touched, so
+    // that a failure on the way leaves it as it was.
+    try {
+        Lade->replaceContentIfRoom(QString::fromStdString(loadTextFile(path)));
+    } catch (const std::bad_alloc&) {
+        throw InOutError(ioErrorMessage(ENOMEM) + ": " + path);
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw InOutError(QStringLiteral("Cannot read %1: %2")
-                             .arg(LastFileName, file.errorString())
-                             .toStdString());
-    }
-    const std::string loaded = cp1252ToUtf8(normaliseLoadedText(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
-    Lade->replaceContent(QString::fromStdString(loaded));
 }
 
 void TForm1::Button41Click() {

@@ -5,16 +5,36 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cstdlib>
+#include <new>
+
 namespace morvek::platform {
 
 namespace {
 
 // The document keeps one kind of line break; CR LF and a lone CR are line
-// breaks as well, as in the files the windows are filled from.
-QString toDocumentText(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+// breaks as well, as in the files the windows are filled from. One pass:
+// QString::replace of a two-character string takes time with the square of
+// the text's length.
+QString toDocumentText(const QString& text) {
+    if (!text.contains(QLatin1Char('\r'))) {
+        return text;
+    }
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* o = out.data();
+    const QChar* const end = text.constData() + text.size();
+    for (const QChar* p = text.constData(); p != end; ++p) {
+        if (*p == QLatin1Char('\r')) {
+            *o++ = QLatin1Char('\n');
+            if (p + 1 != end && p[1] == QLatin1Char('\n')) {
+                ++p;
+            }
+        } else {
+            *o++ = *p;
+        }
+    }
+    out.truncate(o - out.constData());
+    return out;
 }
 
 // Word wrap looks for the end of the word on every line it lays out, so a
@@ -34,6 +54,31 @@ bool hasRunLongerThanWord(const QString& text) {
         }
     }
     return false;
+}
+
+// Qt's text layout does not survive running out of memory (it writes
+// through an allocation that failed), so the room that a text needs once it
+// is laid out is asked for before the window is touched. Measured on Qt 6.4:
+// about 45 bytes per character of a long line, about 60 more per line.
+constexpr std::size_t kLaidOutBytesPerChar = 64;
+constexpr std::size_t kLaidOutBytesPerLine = 128;
+constexpr std::size_t kLaidOutMargin = std::size_t{16} << 20;
+
+bool roomToLayOut(const QString& text) {
+    std::size_t lines = 0;
+    const QChar* const end = text.constData() + text.size();
+    for (const QChar* p = text.constData(); p != end; ++p) {
+        // CR LF, a lone CR and a lone LF each end one line.
+        lines += *p == QLatin1Char('\n') ||
+                 (*p == QLatin1Char('\r') && (p + 1 == end || p[1] != QLatin1Char('\n')));
+    }
+    const std::size_t need = static_cast<std::size_t>(text.size()) * kLaidOutBytesPerChar +
+                             lines * kLaidOutBytesPerLine + kLaidOutMargin;
+    // volatile: the allocation is the point, so it must not be optimised away.
+    void* volatile probe = std::malloc(need);
+    const bool room = probe != nullptr;
+    std::free(probe);
+    return room;
 }
 
 } // namespace
@@ -111,6 +156,13 @@ void Memo::replaceContent(const QString& text) {
     insertPlainText(toDocumentText(text));
     moveCursor(QTextCursor::End);
     ensureCursorVisible();
+}
+
+void Memo::replaceContentIfRoom(const QString& text) {
+    if (!roomToLayOut(text)) {
+        throw std::bad_alloc();
+    }
+    replaceContent(text);
 }
 
 void Memo::showText(const QString& full) {

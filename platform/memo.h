@@ -24,6 +24,11 @@ public:
     // that holds a run longer than any word anywhere, until it is cleared
     // or filled again.
     void replaceContent(const QString& text);
+    // replaceContent, for a text that the window has not held yet: raises
+    // std::bad_alloc, with the window unchanged, where the memory that the
+    // text needs once laid out cannot be had. (Qt's layout cannot recover
+    // from running out of memory part-way.)
+    void replaceContentIfRoom(const QString& text);
 
     // The same end state as replaceContent(full), but when the window still
     // holds exactly what the last showText put there and `full` extends it,

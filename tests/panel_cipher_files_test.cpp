@@ -2,6 +2,7 @@
 #include "panel/tform1.h"
 #include "platform/file_dialog.h"
 #include "tests/window_fixture.h"
+#include "texts/text_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,15 +10,120 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 using namespace morvek;
 using namespace morvek::fixture;
 using morvek::platform::FileDialog;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVEK_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVEK_ADDRESS_SANITIZER
+#endif
+
+#ifdef MORVEK_ADDRESS_SANITIZER
+// Under a memory limit an allocation that cannot be had gives null, as the C
+// library's does, instead of ending the sanitized test.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+#endif
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// A socket file at `path`, bound; -1 if none could be made.
+int bindSocket(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(name.size()) >= sizeof(address.sun_path)) {
+        return -1;
+    }
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Bytes of address space the process uses now.
+rlim_t addressSpaceInUse() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:")) {
+            return static_cast<rlim_t>(line.mid(7).trimmed().split(' ').front().toULongLong()) *
+                   1024;
+        }
+    }
+    return 0;
+}
+
+// Limits the address space for a while, as `ulimit -v` does.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_AS, &old_);
+        rlimit lowered = old_;
+        lowered.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_AS, &lowered) == 0;
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &old_); }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    bool ok_ = false;
+};
+
+// Acts as an unprivileged user for a while, so that permission bits hold
+// for root as well; a user who is no root stays as is.
+class Unprivileged {
+public:
+    Unprivileged() {
+        if (::geteuid() == 0) {
+            switched_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
+            ok_ = switched_;
+        }
+    }
+    ~Unprivileged() {
+        if (switched_) {
+            [[maybe_unused]] const int u = ::seteuid(0);
+            [[maybe_unused]] const int g = ::setegid(0);
+        }
+    }
+    Unprivileged(const Unprivileged&) = delete;
+    Unprivileged& operator=(const Unprivileged&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool switched_ = false;
+    bool ok_ = true;
+};
+
+} // namespace
 
 // Cipher-text files: saving and loading.
 class PanelCipherFilesTest : public QObject {
@@ -44,6 +150,11 @@ private slots:
     void cipherRoundTripByteForByte();
     void cipherLoadFailure_data();
     void cipherLoadFailure();
+    void cipherLoadUpToTheCap_data();
+    void cipherLoadUpToTheCap();
+    void cipherLoadOutOfMemoryKeepsWindow();
+    void cipherSaveWhereFolderTakesNoNewFile_data();
+    void cipherSaveWhereFolderTakesNoNewFile();
     void fileHandlersKeepEnabledStates_data();
     void fileHandlersKeepEnabledStates();
 
@@ -310,33 +421,161 @@ void PanelCipherFilesTest::cipherRoundTripByteForByte() {
 }
 
 void PanelCipherFilesTest::cipherLoadFailure_data() {
-    QTest::addColumn<bool>("folder");
-    QTest::newRow("missing file") << false;
-    QTest::newRow("directory") << true;
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message"); // the path follows
+    QTest::addColumn<int>("button");      // 40 loads a text, 39 a key
+    QTest::newRow("missing file") << "missing"
+                                  << "File not found: " << 40;
+    QTest::newRow("missing key file") << "missing"
+                                      << "File not found: " << 39;
+    QTest::newRow("directory") << "folder"
+                               << "Is a directory: " << 40;
+    QTest::newRow("FIFO") << "fifo"
+                          << "Not a regular file: " << 40;
+    QTest::newRow("socket") << "socket"
+                            << "Not a regular file: " << 40;
+    QTest::newRow("/dev/zero") << "/dev/zero"
+                               << "Not a regular file: " << 40;
+    QTest::newRow("/dev/urandom") << "/dev/urandom"
+                                  << "Not a regular file: " << 40;
+    QTest::newRow("one byte above the cap") << "large"
+                                            << "File larger than 1 MiB: " << 40;
 }
 
+// Refused at once with the error box; the load window stays as it was.
 void PanelCipherFilesTest::cipherLoadFailure() {
-    QFETCH(bool, folder);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QFETCH(int, button);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("gone.cif"));
-    if (folder) {
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("gone.cif")));
+    const QString path = kind.startsWith(QLatin1Char('/')) ? kind : dir.filePath(kind);
+    int socket = -1;
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(kind));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("socket")) {
+        socket = bindSocket(path);
+        QVERIFY(socket >= 0);
+    } else if (kind == QLatin1String("large")) {
+        QVERIFY(writeBytes(path, QByteArray(qsizetype(kLoadedTextCap) + 1, 'A')));
     }
     auto form = makeForm(nameOf(kEditions[0]));
     TForm1& f = *form;
     f.Lade->replaceContent(QStringLiteral("keep\nme"));
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    const QImage shown = f.Lade->grab().toImage();
     const QString output = f.Ausgabe->text();
-    const auto states = enabledStates(f);
+    const auto states = enabledStates(f, {f.Button[37], f.Button[38]});
     seams_.confirm(path);
-    f.Button[40]->click();
-    QCOMPARE(seams_.errors.size(), 1);
-    QCOMPARE(seams_.errors.front().caption, QStringLiteral("Morvek"));
-    QVERIFY(seams_.errors.front().text.endsWith(QLatin1Char('.')));
+    f.Button[button]->click();
+    if (socket >= 0) {
+        ::close(socket);
+    }
+    seams_.verifyOneError(message + path + QLatin1Char('.'));
     QCOMPARE(f.Lade->text(), QStringLiteral("keep\r\nme"));
+    QCOMPARE(f.Lade->grab().toImage(), shown);
     QCOMPARE(f.LastFileName, path);
     QCOMPARE(f.Ausgabe->text(), output);
-    QVERIFY(enabledStates(f) == states);
+    QVERIFY(enabledStates(f, {f.Button[37], f.Button[38]}) == states);
+}
+
+void PanelCipherFilesTest::cipherLoadUpToTheCap_data() {
+    QTest::addColumn<int>("lineLength"); // 0: one line
+    QTest::newRow("one line") << 0;
+    QTest::newRow("lines of 70") << 70;
+}
+
+// A file of exactly the cap loads whole, also as one line.
+void PanelCipherFilesTest::cipherLoadUpToTheCap() {
+    QFETCH(int, lineLength);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray bytes(qsizetype(kLoadedTextCap), 'A');
+    for (qsizetype i = lineLength; lineLength > 0 && i + 1 < bytes.size(); i += lineLength + 2) {
+        bytes[i] = '\r';
+        bytes[i + 1] = '\n';
+    }
+    const QString path = dir.filePath(QStringLiteral("cap.cif"));
+    QVERIFY(writeBytes(path, bytes));
+    auto form = makeForm(nameOf(kEditions[0]));
+    seams_.confirm(path);
+    form->Button[40]->click();
+    QVERIFY(seams_.errors.isEmpty());
+    QCOMPARE(form->Lade->text().toLatin1(), bytes);
+}
+
+// Too little memory for the new text leaves the old one in place.
+void PanelCipherFilesTest::cipherLoadOutOfMemoryKeepsWindow() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("cap.cif"));
+    QVERIFY(writeBytes(path, QByteArray(qsizetype(kLoadedTextCap), 'A')));
+    auto form = makeForm(nameOf(kEditions[0]));
+    TForm1& f = *form;
+    f.Lade->replaceContent(QStringLiteral("keep\nme"));
+    const rlim_t inUse = addressSpaceInUse();
+    QVERIFY(inUse > 0);
+    seams_.confirm(path);
+    {
+        // Room for the file's bytes, not for the window's text of them.
+        const AddressSpaceLimit limit(inUse + 12 * kLoadedTextCap);
+        QVERIFY(limit.ok());
+        f.Button[40]->click();
+    }
+    QCOMPARE(f.Lade->text(), QStringLiteral("keep\r\nme"));
+    seams_.verifyOneError(QStringLiteral("Out of memory: ") + path + QLatin1Char('.'));
+}
+
+void PanelCipherFilesTest::cipherSaveWhereFolderTakesNoNewFile_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("writable file") << true;
+    QTest::newRow("new name") << false;
+}
+
+// Written in place where the folder takes no file beside it; a new name
+// there is refused and leaves nothing.
+void PanelCipherFilesTest::cipherSaveWhereFolderTakesNoNewFile() {
+    QFETCH(bool, exists);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+    const QString file = folder + QStringLiteral("/c.cif");
+    if (exists) {
+        writeFile(file, "OLD CIPHER TEXT, LONGER THAN THE NEW ONE 2345 ABCDE",
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                      QFileDevice::WriteOther);
+    }
+    // Read and search only, for everyone.
+    for (const QString& d : {dir.path(), folder}) {
+        QVERIFY(::chmod(QFile::encodeName(d).constData(), 0555) == 0);
+    }
+    const QStringList before = entries(folder);
+    auto form = makeForm(nameOf(kEditions[0]));
+    TForm1& f = *form;
+    f.Ausgabe->replaceContent(QStringLiteral("NEW 2345"));
+    seams_.confirm(folder + QStringLiteral("/c"));
+    {
+        const Unprivileged user;
+        if (!user.ok()) {
+            seams_.reset();
+            QSKIP("root here cannot act as another user (seteuid refused)");
+        }
+        f.Button[35]->click();
+    }
+    for (const QString& d : {dir.path(), folder}) {
+        QVERIFY(::chmod(QFile::encodeName(d).constData(), 0700) == 0);
+    }
+    QCOMPARE(entries(folder), before);
+    if (exists) {
+        QCOMPARE(seams_.errors.size(), 0);
+        QCOMPARE(fileBytes(file), std::optional<QByteArray>("NEW 2345"));
+    } else {
+        seams_.verifyOneError(QStringLiteral("Access denied: ") + file + QLatin1Char('.'));
+    }
 }
 
 void PanelCipherFilesTest::fileHandlersKeepEnabledStates_data() {

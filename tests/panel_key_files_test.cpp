@@ -329,12 +329,16 @@ void PanelKeyFilesTest::keyLoadRefusesBadFile() {
 }
 
 void PanelKeyFilesTest::keySaveFailure_data() {
-    QTest::addColumn<int>("kind"); // 0 missing folder, 1 through a file, 2 a folder, 3 /dev/full
+    // 0 missing folder, 1 through a file, 2 a folder, 3 /dev/full; a write
+    // that fails: 4 under a new name, 5 over an existing file
+    QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
     QTest::newRow("missing folder") << 0 << QStringLiteral("Path not found");
     QTest::newRow("path through a file") << 1 << QStringLiteral("Path not found");
     QTest::newRow("directory") << 2 << QStringLiteral("Is a directory");
     QTest::newRow("full disk") << 3 << QStringLiteral("Disk full");
+    QTest::newRow("failed write, new name") << 4 << QStringLiteral("File too large");
+    QTest::newRow("failed write, existing file") << 5 << QStringLiteral("File too large");
 }
 
 void PanelKeyFilesTest::keySaveFailure() {
@@ -345,9 +349,10 @@ void PanelKeyFilesTest::keySaveFailure() {
     QVERIFY(writeBytes(dir.filePath(QStringLiteral("file")), "plain"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     const QStringList before = entries(dir.path());
-    const std::array<QString, 4> paths{
+    const std::array<QString, 6> paths{
         dir.filePath(QStringLiteral("nodir/k.key")), dir.filePath(QStringLiteral("file/k.key")),
-        dir.filePath(QStringLiteral("folder")), QStringLiteral("/dev/full")};
+        dir.filePath(QStringLiteral("folder")),      QStringLiteral("/dev/full"),
+        dir.filePath(QStringLiteral("new.key")),     dir.filePath(QStringLiteral("file"))};
     const QString path = paths[static_cast<std::size_t>(kind)];
     auto form = makeForm(nameOf(kEditions[0]));
     TForm1& f = *form;
@@ -359,7 +364,14 @@ void PanelKeyFilesTest::keySaveFailure() {
     const Places positions = positionsOf(f);
 
     seams_.confirm(path);
-    f.Button[37]->click();
+    if (kind >= 4) {
+        // Every write fails; a file that the save made is removed again.
+        const FileSizeLimit limit(0);
+        QVERIFY(limit.ok());
+        f.Button[37]->click();
+    } else {
+        f.Button[37]->click();
+    }
 
     seams_.verifyOneError(message);
     QCOMPARE(f.LastFileName, path);

@@ -15,7 +15,7 @@ std::string normaliseLoadedText(std::string_view bytes);
 std::string utf8ToCp1252(std::string_view utf8);
 // CP1252 bytes to UTF-8; the five bytes CP1252 leaves unassigned map to the
 // C1 controls of the same value, so that any bytes come back unchanged from
-// utf8ToCp1252. Both raise InOutError if the C library offers no CP1252.
+// utf8ToCp1252.
 std::string cp1252ToUtf8(std::string_view bytes);
 
 // One character of the load window on its way into the machine.

@@ -1,0 +1,16 @@
+#include "texts/text_file.h"
+
+#include "fileio/file_io.h"
+#include "texts/cipher_text.h"
+
+namespace morvek {
+
+std::string loadTextFile(const std::string& path) {
+    return cp1252ToUtf8(normaliseLoadedText(readRegularFile(path, kLoadedTextCap)));
+}
+
+void saveTextFile(const std::string& path, std::string_view utf8) {
+    replaceFile(path, utf8ToCp1252(utf8));
+}
+
+} // namespace morvek
