@@ -18,10 +18,8 @@ Machine::Machine(SteppingFn stepping) : stepping_(stepping) {
 }
 
 void Machine::buildPassages() {
-    // Decipher offsets are encipher offsets at the dial 31 - s, so one set
-    // of rows per dial serves both modes.
     for (int d = 1; d <= kDiscCount; ++d) {
-        for (int dial = 0; dial < kPositionCount; ++dial) {
+        for (int dial = 0; dial <= kSymbolCount; ++dial) {
             PassageRows& rows =
                 passages_[static_cast<std::size_t>(d - 1)][static_cast<std::size_t>(dial)];
             for (int v = 1; v <= kSymbolCount; ++v) {
@@ -34,10 +32,19 @@ void Machine::buildPassages() {
             }
         }
     }
+    std::array<std::uint8_t, 32> reflector{};
     for (int v = 1; v <= kSymbolCount; ++v) {
         const int partner = DiscWiring[kReflectorRow][v];
-        reflector_[static_cast<std::size_t>(v)] =
+        reflector[static_cast<std::size_t>(v)] =
             static_cast<std::uint8_t>(partner == 0 ? v : partner);
+    }
+    for (std::size_t d = 0; d < kDiscCount; ++d) {
+        for (std::size_t dial = 0; dial <= kSymbolCount; ++dial) {
+            const PassageRows& rows = passages_[d][dial];
+            for (std::size_t v = 1; v <= kSymbolCount; ++v) {
+                turns_[d][dial][v] = rows.backward[reflector[rows.forward[v]]];
+            }
+        }
     }
 }
 
@@ -105,29 +112,34 @@ bool Machine::runnable(const Positions& positions) const {
 
 void Machine::Rotation(PanelSettings& panel) {
     checkedRange(InputSymbol, 1, kSymbolCount);
-    const Positions start = panel.positions();
+    Positions at = panel.positions();
 
     int v = KeyCardPerm[InputSymbol];
     const bool encipher = panel.encipherMode();
     SymbolChars[kSymbolY] = encipher ? 'Y' : kSpaceChar;
 
-    std::array<const PassageRows*, kPlaceCount> rows{};
+    Route route{};
+    std::array<int, kPlaceCount> before{};
     for (int p = 1; p <= kPlaceCount; ++p) {
         discRow(p);
-        checkedRange(start[p], 0, kPositionCount - 1);
-        rows[static_cast<std::size_t>(p - 1)] = &rowsAt(p, start[p], encipher);
+        const int s = checkedRange(at[p], 0, kPositionCount - 1);
+        before[static_cast<std::size_t>(p - 1)] = s;
+        route.rows[static_cast<std::size_t>(p - 1)] = &rowsAt(p, s, encipher);
     }
+    route.turn = &turnAt(at[kPlaceCount], encipher);
     // Only a refused card holds an empty entry, and no step runs with one.
     checkedRange(v, 1, kSymbolCount);
 
-    v = throughDiscs(rows, reflector_, v, SavedValue);
+    v = throughDiscs(route, v, SavedValue);
     CipherValue = KeyCardInverse[v];
 
-    Positions stepped = start;
-    stepping_(*this, stepped);
+    // Stepped in place: a copy of the positions just read would be one wide
+    // load over the narrow stores that delivered them, which waits for the
+    // stores to drain.
+    stepping_(*this, at);
     for (int p = 1; p <= kPlaceCount; ++p) {
-        if (stepped[p] != start[p]) {
-            panel.setPositionIndex(p, stepped[p]);
+        if (at[p] != before[static_cast<std::size_t>(p - 1)]) {
+            panel.setPositionIndex(p, at[p]);
         }
     }
 }

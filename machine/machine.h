@@ -45,18 +45,24 @@ struct alignas(64) PassageRows {
     std::array<std::uint8_t, 32> backward;
 };
 
-// The cipher path between the key card and its inverse: the five places
-// forward, the reflector, the five places backward. `saved` receives the
+// A value's way through the five discs and back: where it stands after each
+// passage, looked up once per passage. `turn` takes it from entering the
+// last place through the reflector and back out of that place.
+struct Route {
+    std::array<const PassageRows*, kPlaceCount> rows;
+    const std::array<std::uint8_t, 32>* turn;
+};
+
+// The cipher path between the key card and its inverse. `saved` receives the
 // value that entered the reflector. Needs v in 1..31.
-inline int throughDiscs(const std::array<const PassageRows*, kPlaceCount>& rows,
-                        const std::array<std::uint8_t, 32>& reflector, int v, int& saved) {
-    for (int p = 0; p < kPlaceCount; ++p) {
-        v = rows[static_cast<std::size_t>(p)]->forward[static_cast<std::size_t>(v)];
+inline int throughDiscs(const Route& route, int v, int& saved) {
+    for (std::size_t p = 0; p + 1 < kPlaceCount; ++p) {
+        v = route.rows[p]->forward[static_cast<std::size_t>(v)];
     }
-    saved = v;
-    v = reflector[static_cast<std::size_t>(v)];
-    for (int p = kPlaceCount - 1; p >= 0; --p) {
-        v = rows[static_cast<std::size_t>(p)]->backward[static_cast<std::size_t>(v)];
+    saved = route.rows[kPlaceCount - 1]->forward[static_cast<std::size_t>(v)];
+    v = (*route.turn)[static_cast<std::size_t>(v)];
+    for (std::size_t p = kPlaceCount - 1; p-- > 0;) {
+        v = route.rows[p]->backward[static_cast<std::size_t>(v)];
     }
     return v;
 }
@@ -131,12 +137,19 @@ public:
     int discRow(int place) const { return checkedRange(KeyRecord.DiscOrder[place], 0, 4) + 1; }
 
 private:
-    // Rows of the disc in place p at the dial offset of position s; p and s
-    // checked by the caller.
+    // Decipher offsets are encipher offsets at the dial 31 - s.
+    static int dial(int position, bool encipher) {
+        return encipher ? position : kSymbolCount - position;
+    }
+    // The rows of the disc in place p at position s; p and s checked by the
+    // caller.
     const PassageRows& rowsAt(int place, int position, bool encipher) const {
-        const int dial = encipher || position == 0 ? position : kSymbolCount - position;
         return passages_[static_cast<std::size_t>(KeyRecord.DiscOrder[place])]
-                        [static_cast<std::size_t>(dial)];
+                        [static_cast<std::size_t>(dial(position, encipher))];
+    }
+    const std::array<std::uint8_t, 32>& turnAt(int position, bool encipher) const {
+        return turns_[static_cast<std::size_t>(KeyRecord.DiscOrder[kPlaceCount])]
+                     [static_cast<std::size_t>(dial(position, encipher))];
     }
     bool runnable(const Positions& positions) const;
     // The merged rows from DiscWiring and DiscWiringInverse as they stand.
@@ -146,8 +159,12 @@ private:
     // Built from the wirings whenever Init has written them (nothing else
     // does), and from the zero tables at construction. Indexed by disc, not by place, so any disc
     // order finds them current, also one a key file wrote into KeyRecord without Init.
-    std::array<std::array<PassageRows, kPositionCount>, kDiscCount> passages_{};
-    std::array<std::uint8_t, 32> reflector_{}; // the unpaired symbol onto itself
+    // Dials 0..31, 31 the same as 0, so that either mode finds its rows
+    // without a test.
+    std::array<std::array<PassageRows, kSymbolCount + 1>, kDiscCount> passages_{};
+    // Per disc and dial in the last place: in, through the reflector (the
+    // unpaired symbol onto itself) and out again.
+    std::array<std::array<std::array<std::uint8_t, 32>, kSymbolCount + 1>, kDiscCount> turns_{};
 };
 
 // The three operations on a place that both stepping schemes use. Positions
@@ -217,22 +234,25 @@ std::size_t Machine::Run(PanelSettings& panel, std::span<const std::uint8_t> sym
         exit[static_cast<std::size_t>(s)] = KeyCardInverse[s];
     }
     std::array<std::array<const PassageRows*, kPositionCount>, kPlaceCount> rowsOf{};
-    for (int p = 1; p <= kPlaceCount; ++p) {
-        for (int s = 0; s < kPositionCount; ++s) {
+    std::array<const std::array<std::uint8_t, 32>*, kPositionCount> turnOf{};
+    for (int s = 0; s < kPositionCount; ++s) {
+        for (int p = 1; p <= kPlaceCount; ++p) {
             rowsOf[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(s)] =
                 &rowsAt(p, s, encipher);
         }
+        turnOf[static_cast<std::size_t>(s)] = &turnAt(s, encipher);
     }
 
     Positions at = start;
-    std::array<const PassageRows*, kPlaceCount> rows{};
-    const auto route = [&] {
+    Route route{};
+    const auto advance = [&] {
         for (int p = 1; p <= kPlaceCount; ++p) {
-            rows[static_cast<std::size_t>(p - 1)] =
+            route.rows[static_cast<std::size_t>(p - 1)] =
                 rowsOf[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(at[p])];
         }
+        route.turn = turnOf[static_cast<std::size_t>(at[kPlaceCount])];
     };
-    route();
+    advance();
     int saved = SavedValue;
     std::size_t done = 0;
     for (; done < symbols.size(); ++done) {
@@ -240,9 +260,9 @@ std::size_t Machine::Run(PanelSettings& panel, std::span<const std::uint8_t> sym
         if (v == 0) {
             break;
         }
-        out[done] = exit[static_cast<std::size_t>(throughDiscs(rows, reflector_, v, saved))];
+        out[done] = exit[static_cast<std::size_t>(throughDiscs(route, v, saved))];
         Step(*this, at);
-        route();
+        advance();
     }
     if (done == 0) {
         return 0;
