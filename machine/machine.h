@@ -45,9 +45,9 @@ struct alignas(64) PassageRows {
     std::array<std::uint8_t, 32> backward;
 };
 
-// A value's way through the five discs and back: where it stands after each
-// passage, looked up once per passage. `turn` takes it from entering the
-// last place through the reflector and back out of that place.
+// The rows of the five places at their positions for one symbol; `turn`
+// takes a value from entering the last place through the reflector and back
+// out of that place.
 struct Route {
     std::array<const PassageRows*, kPlaceCount> rows;
     const std::array<std::uint8_t, 32>* turn;
@@ -157,10 +157,10 @@ private:
 
     SteppingFn stepping_;
     // Built from the wirings whenever Init has written them (nothing else
-    // does), and from the zero tables at construction. Indexed by disc, not by place, so any disc
-    // order finds them current, also one a key file wrote into KeyRecord without Init.
-    // Dials 0..31, 31 the same as 0, so that either mode finds its rows
-    // without a test.
+    // does), and from the zero tables at construction. Indexed by disc, not
+    // by place, so that any disc order finds them current, also one that a
+    // key file wrote into KeyRecord without Init. Dials 0..31, 31 the same
+    // as 0, so that either mode finds its rows without a test.
     std::array<std::array<PassageRows, kSymbolCount + 1>, kDiscCount> passages_{};
     // Per disc and dial in the last place: in, through the reflector (the
     // unpaired symbol onto itself) and out again.
