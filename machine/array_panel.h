@@ -21,10 +21,12 @@ struct ArrayPanel : PanelSettings {
 
     int keyCardIndex(int k) const override { return card.at(static_cast<std::size_t>(k - 1)); }
     int discIndex(int p) const override { return discs.at(static_cast<std::size_t>(p - 1)); }
+    // One load per position: a wide load over positions that the last step
+    // has just stored one by one waits until the stores drain.
     Positions positions() const override {
         Positions out;
         for (int p = 1; p <= kPlaceCount; ++p) {
-            out[p] = pos[static_cast<std::size_t>(p - 1)];
+            out[p] = static_cast<const volatile int&>(pos[static_cast<std::size_t>(p - 1)]);
         }
         return out;
     }

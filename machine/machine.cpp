@@ -2,46 +2,51 @@
 
 #include "machine/tables.h"
 
-#include <algorithm>
-
 namespace morvek {
 
 namespace {
 
-// fold(v + shift) for a table entry v (0..31) and a shift 1..31, without a
-// branch: the unsigned minimum of the two candidates, which the compiler
-// makes a conditional move of, both taken straight from v. The cipher
-// path's values are what no branch predictor can guess.
-constexpr int foldShift(int v, int shift) {
-    const auto u = static_cast<unsigned>(v);
-    return static_cast<int>(std::min(u + static_cast<unsigned>(shift - 1),
-                                     u + static_cast<unsigned>(shift - 32))) +
-           1;
+// The fold of any shift of a value: its remainder into 1..31.
+constexpr int wrap(int v) {
+    return (v - 1 + 2 * kSymbolCount) % kSymbolCount + 1;
 }
 
-constexpr bool foldShiftIsFold() {
-    for (int v = 0; v <= 31; ++v) {
-        for (int shift = 1; shift <= 31; ++shift) {
-            if (foldShift(v, shift) != Machine::fold(v + shift)) {
-                return false;
+} // namespace
+
+Machine::Machine(SteppingFn stepping) : stepping_(stepping) {
+    buildPassages();
+}
+
+void Machine::buildPassages() {
+    for (int d = 1; d <= kDiscCount; ++d) {
+        for (int dial = 0; dial <= kSymbolCount; ++dial) {
+            PassageRows& rows =
+                passages_[static_cast<std::size_t>(d - 1)][static_cast<std::size_t>(dial)];
+            for (int v = 1; v <= kSymbolCount; ++v) {
+                const auto through = [&](const auto& wiring) {
+                    return static_cast<std::uint8_t>(
+                        wrap(wiring[d][wrap(v + dial - 1)] + dial + 1));
+                };
+                rows.forward[static_cast<std::size_t>(v)] = through(DiscWiring);
+                rows.backward[static_cast<std::size_t>(v)] = through(DiscWiringInverse);
             }
         }
     }
-    return true;
-}
-static_assert(foldShiftIsFold());
-
-// The fold of every offset that positions on the dial give, looked up once
-// per symbol.
-constexpr CheckedArray<int, -1, 62> kFoldedOffset = [] {
-    CheckedArray<int, -1, 62> folded{};
-    for (int v = -1; v <= 62; ++v) {
-        folded[v] = Machine::fold(v);
+    std::array<std::uint8_t, 32> reflector{};
+    for (int v = 1; v <= kSymbolCount; ++v) {
+        const int partner = DiscWiring[kReflectorRow][v];
+        reflector[static_cast<std::size_t>(v)] =
+            static_cast<std::uint8_t>(partner == 0 ? v : partner);
     }
-    return folded;
-}();
-
-} // namespace
+    for (std::size_t d = 0; d < kDiscCount; ++d) {
+        for (std::size_t dial = 0; dial <= kSymbolCount; ++dial) {
+            const PassageRows& rows = passages_[d][dial];
+            for (std::size_t v = 1; v <= kSymbolCount; ++v) {
+                turns_[d][dial][v] = rows.backward[reflector[rows.forward[v]]];
+            }
+        }
+    }
+}
 
 void Machine::Init(PanelSettings& panel) {
     for (int k = 1; k <= kSymbolCount; ++k) {
@@ -67,6 +72,7 @@ void Machine::Init(PanelSettings& panel) {
             DiscWiringInverse[d][w] = static_cast<std::uint8_t>(j);
         }
     }
+    buildPassages();
 
     // Built aside so that a card which is no permutation leaves the old
     // inverse whole.
@@ -87,78 +93,55 @@ void Machine::Init(PanelSettings& panel) {
     }
 }
 
+bool Machine::runnable(const Positions& positions) const {
+    for (int p = 1; p <= kPlaceCount; ++p) {
+        const int disc = KeyRecord.DiscOrder[p];
+        if (disc < 0 || disc >= kDiscCount || positions[p] < 0 || positions[p] >= kPositionCount) {
+            return false;
+        }
+    }
+    // Before the first Init the inverse card gives no symbol, which only a
+    // single step reports as it always has.
+    for (int s = 1; s <= kSymbolCount; ++s) {
+        if (KeyCardInverse[s] < 1 || KeyCardInverse[s] > kSymbolCount) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void Machine::Rotation(PanelSettings& panel) {
     checkedRange(InputSymbol, 1, kSymbolCount);
-    const Positions start = panel.positions();
+    Positions at = panel.positions();
 
     int v = KeyCardPerm[InputSymbol];
     const bool encipher = panel.encipherMode();
     SymbolChars[kSymbolY] = encipher ? 'Y' : kSpaceChar;
 
-    Array1<int, kPlaceCount> row{};
+    Route route{};
+    std::array<int, kPlaceCount> before{};
     for (int p = 1; p <= kPlaceCount; ++p) {
-        row[p] = discRow(p);
-        checkedRange(start[p], 0, kPositionCount - 1);
+        discRow(p);
+        const int s = checkedRange(at[p], 0, kPositionCount - 1);
+        before[static_cast<std::size_t>(p - 1)] = s;
+        route.rows[static_cast<std::size_t>(p - 1)] = &rowsAt(p, s, encipher);
     }
+    route.turn = &turnAt(at[kPlaceCount], encipher);
     // Only a refused card holds an empty entry, and no step runs with one.
     checkedRange(v, 1, kSymbolCount);
 
-    // The values of the twenty folds, with twelve folds and no branch on
-    // them: decipher offsets are encipher offsets at 31 - s, the offset
-    // leaving one disc and the one entering the next are a single shift,
-    // folded once per symbol, and a table entry (the tables hold 0..31)
-    // plus a shift needs one correction at most.
-    const auto q = [&start, encipher](int p) {
-        return encipher ? start[p] : kSymbolCount - start[p];
-    };
-    const auto between = [&q](int p) { return kFoldedOffset[q(p) + q(p + 1)]; };
-
-    v = foldShift(v, kFoldedOffset[q(1) - 1]);
-    for (int p = 1; p < kPlaceCount; ++p) {
-        v = foldShift(DiscWiring[row[p]][v], between(p));
-    }
-    v = foldShift(DiscWiring[row[kPlaceCount]][v], kFoldedOffset[q(kPlaceCount) + 1]);
-
-    SavedValue = v;
-    v = DiscWiring[kReflectorRow][v];
-    if (v == 0) {
-        v = SavedValue;
-    }
-
-    v = foldShift(v, kFoldedOffset[q(kPlaceCount) - 1]);
-    for (int p = kPlaceCount; p > 1; --p) {
-        v = foldShift(DiscWiringInverse[row[p]][v], between(p - 1));
-    }
-    v = foldShift(DiscWiringInverse[row[1]][v], kFoldedOffset[q(1) + 1]);
+    v = throughDiscs(route, v, SavedValue);
     CipherValue = KeyCardInverse[v];
 
-    Positions stepped = start;
-    stepping_(*this, stepped);
+    // Stepped in place: a copy of the positions just read would be one wide
+    // load over the narrow stores that delivered them, which waits for the
+    // stores to drain.
+    stepping_(*this, at);
     for (int p = 1; p <= kPlaceCount; ++p) {
-        if (stepped[p] != start[p]) {
-            panel.setPositionIndex(p, stepped[p]);
+        if (at[p] != before[static_cast<std::size_t>(p - 1)]) {
+            panel.setPositionIndex(p, at[p]);
         }
     }
-}
-
-void chainedStepping(const Machine& machine, Positions& positions) {
-    forwardStep(positions, 1);
-    if (!notchFlag(machine, positions, 1)) {
-        return;
-    }
-    backwardStep(positions, 2);
-    if (!notchFlag(machine, positions, 2)) {
-        return;
-    }
-    forwardStep(positions, 3);
-    if (!notchFlag(machine, positions, 3)) {
-        return;
-    }
-    backwardStep(positions, 4);
-    if (!notchFlag(machine, positions, 4)) {
-        return;
-    }
-    forwardStep(positions, 5);
 }
 
 } // namespace morvek

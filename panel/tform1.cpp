@@ -1,5 +1,6 @@
 #include "panel/tform1.h"
 
+#include "interleaved/interleaved_stepping.h"
 #include "keys/key_check.h"
 #include "keys/key_file.h"
 #include "keys/random_key.h"
@@ -15,6 +16,9 @@
 
 #include <cerrno>
 #include <new>
+
+#include <span>
+#include <vector>
 
 namespace morvek {
 
@@ -221,21 +225,50 @@ void TForm1::Button41Click() {
     if (loaded.size() < 2) {
         return;
     }
-    InputText.reserve(static_cast<std::size_t>(loaded.size()));
-    OutputText.reserve(static_cast<std::size_t>(loaded.size()));
-    const EchoAtEnd echo(*this, deferEcho_);
+
+    // The characters that enter a symbol, each as the machine takes it.
+    const AutoCharacterTable map = autoCharacterTable(machine.SymbolChars);
+    std::string keyed;
+    std::vector<std::uint8_t> symbols;
+    keyed.reserve(static_cast<std::size_t>(loaded.size()));
+    symbols.reserve(static_cast<std::size_t>(loaded.size()));
     for (const QChar c : loaded) {
         const char16_t code = c.unicode();
         // Characters beyond ASCII are no symbol characters.
-        const AutoCharacter mapped = mapAutoCharacter(
-            code < 0x80 ? static_cast<unsigned char>(code) : 0x80, machine.SymbolChars);
-        if (mapped.symbol == 0) {
-            continue;
+        const AutoCharacter mapped = map[code < 0x80 ? code : 0x80];
+        if (mapped.symbol != 0) {
+            keyed += mapped.keyChar;
+            symbols.push_back(static_cast<std::uint8_t>(mapped.symbol));
         }
-        KeyChar.assign(1, mapped.keyChar);
-        machine.InputSymbol = mapped.symbol;
-        InputText += KeyChar;
-        TextIO();
+    }
+
+    InputText.reserve(keyed.size());
+    OutputText.reserve(keyed.size());
+    const EchoAtEnd echo(*this, deferEcho_);
+    std::vector<std::uint8_t> out(symbols.size());
+    std::size_t done = 0;
+    while (done < symbols.size()) {
+        const std::span<const std::uint8_t> rest = std::span(symbols).subspan(done);
+        const std::size_t ran = edition_.stepping == SteppingScheme::Interleaved
+                                    ? machine.Run<interleavedStepping>(*this, rest, out)
+                                    : machine.Run<chainedStepping>(*this, rest, out);
+        if (ran > 0) {
+            InputText.append(keyed, done, ran);
+            for (std::size_t i = 0; i < ran; ++i) {
+                OutputText += machine.SymbolChars[out[i]];
+            }
+            KeyChar.assign(1, keyed[done + ran - 1]);
+            done += ran;
+        }
+        if (done < symbols.size()) {
+            // A symbol the run does not take goes the keyboard's way, which
+            // raises its error.
+            KeyChar.assign(1, keyed[done]);
+            machine.InputSymbol = symbols[done];
+            InputText += KeyChar;
+            TextIO();
+            ++done;
+        }
     }
 }
 

@@ -153,6 +153,10 @@ QString Memo::text() const {
 void Memo::replaceContent(const QString& text) {
     clear();
     fitWrapMode(text);
+    // A line that is laid out forgets its layout unless it keeps a cache, and
+    // placing the caret on it then works it all out again: a third of the
+    // time of a long line.
+    document()->firstBlock().layout()->setCacheEnabled(true);
     insertPlainText(toDocumentText(text));
     moveCursor(QTextCursor::End);
     ensureCursorVisible();

@@ -338,6 +338,31 @@ TEST(Map, EmptyTableMapsNothingButTheYSymbol) {
     EXPECT_EQ(mapAutoCharacter('y', empty).symbol, kSymbolY);
 }
 
+// The table a run maps by gives what the mapping gives, for every byte and
+// whatever SymbolChars holds.
+TEST(Map, TableOfEveryByteIsTheMapping) {
+    Array1<char, kSymbolCount> reversed{};
+    for (int k = 1; k <= kSymbolCount; ++k) {
+        reversed[k] = charOfSymbol(kSymbolCount + 1 - k);
+    }
+    const std::pair<const char*, Array1<char, kSymbolCount>> tables[] = {
+        {"Y entry _", symbolCharsWithY('_')},
+        {"Y entry Y", symbolCharsWithY('Y')},
+        {"reversed", reversed},
+        {"empty", {}},
+    };
+    for (const auto& [name, symbolChars] : tables) {
+        const AutoCharacterTable table = autoCharacterTable(symbolChars);
+        for (int c = 0; c < 256; ++c) {
+            const AutoCharacter expected =
+                mapAutoCharacter(static_cast<unsigned char>(c), symbolChars);
+            const AutoCharacter& got = table[static_cast<std::size_t>(c)];
+            EXPECT_EQ(got.keyChar, expected.keyChar) << name << " byte " << c;
+            EXPECT_EQ(got.symbol, expected.symbol) << name << " byte " << c;
+        }
+    }
+}
+
 // Automatic processing at the Qt-free level: map every character, skip those
 // without a symbol, one cipher step and one output character for the others.
 struct ProcessedTexts {

@@ -62,4 +62,13 @@ AutoCharacter mapAutoCharacter(unsigned char c, const Array1<char, kSymbolCount>
     return {keyChar, 0};
 }
 
+AutoCharacterTable autoCharacterTable(const Array1<char, kSymbolCount>& symbolChars) {
+    AutoCharacterTable table{};
+    for (int c = 0; c < 256; ++c) {
+        table[static_cast<std::size_t>(c)] =
+            mapAutoCharacter(static_cast<unsigned char>(c), symbolChars);
+    }
+    return table;
+}
+
 } // namespace morvek

@@ -2,6 +2,7 @@
 
 #include "machine/machine.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,11 @@ struct AutoCharacter {
 // Blank to "_", a..z upper-cased; "_" and "Y" enter the Y symbol, every other
 // symbol character the symbol whose SymbolChars entry it is.
 AutoCharacter mapAutoCharacter(unsigned char c, const Array1<char, kSymbolCount>& symbolChars);
+
+// mapAutoCharacter of every byte, for a run over a whole text. The Y
+// symbol's entry may change afterwards: both of its characters are mapped
+// apart from the table.
+using AutoCharacterTable = std::array<AutoCharacter, 256>;
+AutoCharacterTable autoCharacterTable(const Array1<char, kSymbolCount>& symbolChars);
 
 } // namespace morvek
