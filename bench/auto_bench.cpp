@@ -142,6 +142,26 @@ LoadRun loadInChild(const QString& label, const QString& path) {
     return run;
 }
 
+// Automatic processing of `small` and `large` symbols in turn, in this
+// process; prints the medians and their ratio.
+void processInTurn(std::size_t small, std::size_t large, int runs, std::mt19937& generator) {
+    std::printf("\nautomatic processing on the real window (%s, Qt platform %s), one process,\n"
+                "%zu and %zu symbols in turn, median of %d\n",
+                std::string(kEditions[0].deliverable).c_str(),
+                QApplication::platformName().toLocal8Bit().constData(), small, large, runs);
+    std::vector<double> smallMs;
+    std::vector<double> largeMs;
+    for (int i = 0; i < runs; ++i) {
+        smallMs.push_back(timeAutomaticProcessing(randomSymbols(small, generator)));
+        largeMs.push_back(timeAutomaticProcessing(randomSymbols(large, generator)));
+    }
+    const double a = bench::median(smallMs);
+    const double b = bench::median(largeMs);
+    std::printf("%-32s %10.0f ms\n", (std::to_string(small) + " symbol characters").c_str(), a);
+    std::printf("%-32s %10.0f ms\n", (std::to_string(large) + " symbol characters").c_str(), b);
+    std::printf("%-32s %10.1f\n", "ratio", b / a);
+}
+
 // Medians of `runs` loads, each in a process of its own; returns the median
 // of the automatic processing.
 double measureLoad(const QString& label, const QString& path, int runs) {
@@ -212,21 +232,7 @@ int main(int argc, char** argv) {
         measureLoad(QStringLiteral("a tenth, no line break"), oneLineTenth, kRuns);
     std::printf("%-32s %17.1f\n", "processing ratio cap / tenth", capInChild / tenthInChild);
 
-    std::printf("\nautomatic processing on the real window (%s, Qt platform %s), one process,\n"
-                "tenth and cap in turn, median of %d\n",
-                std::string(kEditions[0].deliverable).c_str(),
-                QApplication::platformName().toLocal8Bit().constData(), kRuns);
-    std::vector<double> tenth;
-    std::vector<double> whole;
-    for (int i = 0; i < kRuns; ++i) {
-        tenth.push_back(timeAutomaticProcessing(randomSymbols(cap / 10, generator)));
-        whole.push_back(timeAutomaticProcessing(randomSymbols(cap, generator)));
-    }
-    const double small = bench::median(tenth);
-    const double large = bench::median(whole);
-    std::printf("%-32s %10.0f ms\n", (std::to_string(cap / 10) + " symbol characters").c_str(),
-                small);
-    std::printf("%-32s %10.0f ms\n", (std::to_string(cap) + " symbol characters").c_str(), large);
-    std::printf("%-32s %10.1f\n", "ratio cap / tenth", large / small);
+    processInTurn(cap / 10, cap, kRuns, generator);
+    processInTurn(100000, 1000000, kRuns, generator);
     return 0;
 }
