@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <span>
 #include <string>
@@ -15,6 +16,10 @@ namespace morvek {
 namespace {
 
 enum class Scheme { Chained, Interleaved };
+
+void PrintTo(Scheme s, std::ostream* os) {
+    *os << (s == Scheme::Chained ? "chained" : "interleaved");
+}
 
 SteppingFn steppingOf(Scheme s) {
     return s == Scheme::Chained ? chainedStepping : interleavedStepping;
