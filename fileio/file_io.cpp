@@ -25,6 +25,8 @@ public:
     explicit FileHandle(int fd) : fd_(fd) {}
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
+    FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
+    FileHandle& operator=(FileHandle&&) = delete;
     ~FileHandle() {
         if (fd_ >= 0) {
             ::close(fd_);
@@ -228,18 +230,28 @@ std::string sizeText(std::size_t bytes) {
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
-std::string readFileStart(const std::string& path, std::size_t count) {
-    // O_NONBLOCK keeps a FIFO from hanging the window in open() or read();
-    // it changes nothing for a regular file.
+namespace {
+
+// Opens the file for reading only and tells what was opened. O_NONBLOCK
+// keeps a FIFO from hanging the window in open() or read(); it changes
+// nothing for a regular file.
+FileHandle openForReading(const std::string& path, struct stat& info) {
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0) {
         failErrno(errno, path);
     }
-    // Linux opens a directory for reading without complaint.
-    struct stat info {};
     if (::fstat(file.get(), &info) != 0) {
         failErrno(errno, path);
     }
+    return file;
+}
+
+} // namespace
+
+std::string readFileStart(const std::string& path, std::size_t count) {
+    struct stat info {};
+    const FileHandle file = openForReading(path, info);
+    // Linux opens a directory for reading without complaint.
     if (S_ISDIR(info.st_mode)) {
         failErrno(EISDIR, path);
     }
@@ -266,15 +278,9 @@ std::string readRegularFile(const std::string& path, std::size_t cap) {
         fail(tooLarge, path);
     }
 
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0) {
-        failErrno(errno, path);
-    }
     // Checked again on what was opened, in case the name changed meanwhile.
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        failErrno(errno, path);
-    }
+    const FileHandle file = openForReading(path, info);
     if (!S_ISREG(info.st_mode)) {
         fail(S_ISDIR(info.st_mode) ? ioErrorMessage(EISDIR) : kNotRegular, path);
     }
