@@ -3,6 +3,7 @@
 #include "keys/random_key.h"
 
 #include "machine/errors.h"
+#include "tests/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ namespace morvek {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Unprivileged;
 
 using Card = Array1<std::uint8_t, kSymbolCount>;
 using Bytes = std::vector<std::uint8_t>;
@@ -558,13 +560,17 @@ TEST_F(KeyFileTest, BelowARegularFile) {
     EXPECT_EQ(inOutMessage([&] { readKeyFile(p); }), "Path not found: " + p);
 }
 
+// Root acts as nobody here, so that the permission bits hold; the folder
+// lets nobody in, so that the file's own bits are what refuses.
 TEST_F(KeyFileTest, UnreadableFile) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads any file";
-    }
     const auto p = path("secret.key");
     put(p, maintenanceBytes());
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(p.c_str(), 0), 0);
+    const Unprivileged user;
+    if (!user.ok()) {
+        GTEST_SKIP() << "root here cannot act as another user (seteuid refused)";
+    }
     EXPECT_EQ(inOutMessage([&] { readKeyFile(p); }), "Access denied: " + p);
 }
 
@@ -627,13 +633,18 @@ TEST_F(KeyFileTest, SaveOverDirectory) {
 }
 
 TEST_F(KeyFileTest, SaveOverReadOnlyFile) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes any file";
-    }
     const auto p = path("readonly.key");
     put(p, pattern(10));
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
-    EXPECT_EQ(inOutMessage([&] { writeKeyFile(p, maintenanceRecord()); }), "Access denied: " + p);
+    {
+        const Unprivileged user;
+        if (!user.ok()) {
+            GTEST_SKIP() << "root here cannot act as another user (seteuid refused)";
+        }
+        EXPECT_EQ(inOutMessage([&] { writeKeyFile(p, maintenanceRecord()); }),
+                  "Access denied: " + p);
+    }
     EXPECT_EQ(get(p), pattern(10));
 }
 

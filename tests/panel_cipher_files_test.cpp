@@ -1,6 +1,7 @@
 #include "panel/keyboard.h"
 #include "panel/tform1.h"
 #include "platform/file_dialog.h"
+#include "tests/unprivileged.h"
 #include "tests/window_fixture.h"
 #include "texts/text_file.h"
 
@@ -43,9 +44,9 @@ extern "C" const char* __asan_default_options() {
 }
 #endif
 
-namespace {
+using morvek::testing_support::Unprivileged;
 
-constexpr uid_t kNobody = 65534;
+namespace {
 
 // A socket file at `path`, bound; -1 if none could be made.
 int bindSocket(const QString& path) {
@@ -96,31 +97,6 @@ public:
 private:
     rlimit old_{};
     bool ok_ = false;
-};
-
-// Acts as an unprivileged user for a while, so that permission bits hold
-// for root as well; a user who is no root stays as is.
-class Unprivileged {
-public:
-    Unprivileged() {
-        if (::geteuid() == 0) {
-            switched_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
-            ok_ = switched_;
-        }
-    }
-    ~Unprivileged() {
-        if (switched_) {
-            [[maybe_unused]] const int u = ::seteuid(0);
-            [[maybe_unused]] const int g = ::setegid(0);
-        }
-    }
-    Unprivileged(const Unprivileged&) = delete;
-    Unprivileged& operator=(const Unprivileged&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    bool switched_ = false;
-    bool ok_ = true;
 };
 
 } // namespace
