@@ -247,6 +247,8 @@ void TForm1::createKeyCardGroup() {
                                      : QStringLiteral("%1 =").arg(QLatin1Char(charOfSymbol(k))));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         place(label, listLeft - kKeyCardLabelWidth - 4, top + 2, kKeyCardLabelWidth, 20);
+        // Names the list to an outside driver, whose own name is its value.
+        label->setBuddy(ComboBox[k]);
         Label[n] = label;
     }
     makeButton(42, GroupBox2, 6, 466, 145, 25);
@@ -278,6 +280,11 @@ void TForm1::applyEditionTexts() {
     Ausgabe->addLine(uiText(t.outputFirstLine));
     Lade->addLine(uiText(t.loadFirstLine));
     Eingabe->addLine(uiText(t.inputFirstLine));
+    // A text window has no caption; an outside driver knows it by the line
+    // it starts with.
+    Ausgabe->setAccessibleName(uiText(t.outputFirstLine));
+    Lade->setAccessibleName(uiText(t.loadFirstLine));
+    Eingabe->setAccessibleName(uiText(t.inputFirstLine));
     Button[35]->setText(uiText(t.saveCipherText));
     Button[41]->setText(uiText(t.automatic));
     Button[40]->setText(uiText(t.loadCipherText));

@@ -107,6 +107,30 @@ private slots:
                  QKeySequence(Qt::ALT | Qt::Key_G).toString(QKeySequence::NativeText));
     }
 
+    // The text windows by the line each starts with, each key-card list by
+    // the label beside it.
+    void textWindowsAndListsNamed_data() { fixture::addEditionRows(); }
+    void textWindowsAndListsNamed() {
+        QFETCH(QString, edition);
+        TForm1& f = open(edition.toUtf8().constData());
+        const expected::Edition& e = fixture::expectedOf(edition);
+        QCOMPARE(accessibleOf(f.Ausgabe)->text(QAccessible::Name),
+                 fixture::utf8(e.texts.outputFirstLine));
+        QCOMPARE(accessibleOf(f.Lade)->text(QAccessible::Name),
+                 fixture::utf8(e.texts.loadFirstLine));
+        QCOMPARE(accessibleOf(f.Eingabe)->text(QAccessible::Name),
+                 fixture::utf8(e.texts.inputFirstLine));
+        for (int k = 1; k <= kSymbolCount; ++k) {
+            QStringList labels;
+            for (const auto& [label, relation] :
+                 accessibleOf(f.ComboBox[k])->relations(QAccessible::Label)) {
+                labels << label->text(QAccessible::Name);
+            }
+            QVERIFY2(labels.contains(f.Label[TForm1::keyCardLabelNumber(k)]->text()),
+                     qPrintable(labels.join(u',')));
+        }
+    }
+
     void quickPressesEachClickAtOnce() {
         TForm1& f = open();
         for (const char c : QByteArray("GGGABA")) {
