@@ -17,8 +17,8 @@ namespace {
 // enough that a display which never exposes it delays start-up only a little.
 constexpr int kSplashMapLimitMs = 1000;
 
-} // namespace
-
+// Shows `window` and waits, at most `limitMs`, until the window system has
+// mapped it, then paints it at once. No event loop need run.
 void showPainted(QWidget& window, int limitMs) {
     window.show();
     // Under a window manager the window is mapped only once the manager has
@@ -38,6 +38,8 @@ void showPainted(QWidget& window, int limitMs) {
     // Sends the painting to the display and waits until it has taken it.
     QGuiApplication::sync();
 }
+
+} // namespace
 
 std::unique_ptr<TForm1> startUp(const Edition& edition,
                                 const std::function<void(QWidget& splash)>& whileSplashShown) {

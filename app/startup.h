@@ -15,8 +15,4 @@ namespace morvek {
 std::unique_ptr<TForm1> startUp(const Edition& edition,
                                 const std::function<void(QWidget& splash)>& whileSplashShown = {});
 
-// Shows `window` and waits, at most `limitMs`, until the window system has
-// mapped it, then paints it at once. No event loop need run.
-void showPainted(QWidget& window, int limitMs);
-
 } // namespace morvek

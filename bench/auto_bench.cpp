@@ -95,9 +95,7 @@ void writeTextFile(const QString& path, std::size_t bytes, std::size_t lineLengt
     content.reserve(bytes);
     while (content.size() < bytes) {
         const std::size_t room = bytes - content.size();
-        if (lineLength == 0) {
-            content += randomSymbols(room, generator);
-        } else if (room <= lineLength + 2) {
+        if (lineLength == 0 || room <= lineLength + 2) {
             content += randomSymbols(room, generator);
         } else {
             content += randomSymbols(lineLength, generator);

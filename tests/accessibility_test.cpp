@@ -56,15 +56,6 @@ class AccessibilityTest : public QObject {
         return *form_;
     }
 
-    QPushButton* keyOf(char c) const {
-        for (const KeyDef& key : kKeyboard) {
-            if (key.character == c) {
-                return form_->Button[key.button];
-            }
-        }
-        qFatal("no key %c", c);
-    }
-
 private slots:
     void initTestCase() { seams_.install(); }
     void cleanupTestCase() { seams_.uninstall(); }
@@ -103,7 +94,7 @@ private slots:
                                     : QAccessibleActionInterface::pressAction();
             QVERIFY2(actionsOf(w).contains(own) == w->isEnabled(), qPrintable(id));
         }
-        QCOMPARE(accessibleOf(keyOf('G'))->text(QAccessible::Accelerator),
+        QCOMPARE(accessibleOf(fixture::keyButton(f, 'G'))->text(QAccessible::Accelerator),
                  QKeySequence(Qt::ALT | Qt::Key_G).toString(QKeySequence::NativeText));
     }
 
@@ -134,7 +125,7 @@ private slots:
     void quickPressesEachClickAtOnce() {
         TForm1& f = open();
         for (const char c : QByteArray("GGGABA")) {
-            press(keyOf(c));
+            press(fixture::keyButton(f, c));
         }
         press(f.Button[kSpaceKeyButton]);
         QCOMPARE(f.InputText, std::string("GGGABA_"));
@@ -164,7 +155,7 @@ private slots:
 
     void clearingPanelPressable() {
         TForm1& f = open();
-        press(keyOf('A'));
+        press(fixture::keyButton(f, 'A'));
         QVERIFY(!f.InputText.empty());
         press(f.Panel1);
         QCOMPARE(f.InputText, std::string());

@@ -31,12 +31,10 @@ if [ ${#editions[@]} -eq 0 ]; then
   exit 1
 fi
 
-# One X server for the whole test. It must not reset when its last client
-# leaves: a program that connects during the reset is refused. The server
-# picks a free display itself, so parallel runs cannot collide on one.
-xvfb_pid=
+# One X server for the whole test.
+# shellcheck source=tests/virtual_display.sh
+. "$(dirname "$0")/virtual_display.sh"
 pid=
-display_file=$(mktemp)
 stop_program() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true
@@ -47,39 +45,12 @@ stop_program() {
 
 stop_all() {
   stop_program
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -f "$display_file"
+  stop_virtual_display
 }
 trap stop_all EXIT
 trap "exit 1" INT TERM HUP
 
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 \
-  3>"$display_file" >"$artefacts/xvfb.log" 2>&1 &
-xvfb_pid=$!
-
-# Wait until the server has named its display and answers on it.
-display=
-for _ in $(seq 1 100); do
-  if [ -z "$display" ] && [ -s "$display_file" ]; then
-    display=:$(head -n 1 "$display_file")
-  fi
-  if [ -n "$display" ] && xdpyinfo -display "$display" >/dev/null 2>&1; then
-    break
-  fi
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "real_window_test: the X server ended at start:" >&2
-    sed 's/^/  /' "$artefacts/xvfb.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ -z "$display" ] || ! xdpyinfo -display "$display" >/dev/null 2>&1; then
-  echo "real_window_test: the X server did not answer within 10 s" >&2
-  exit 1
-fi
+start_virtual_display real_window_test "$artefacts/xvfb.log" || exit 1
 export DISPLAY=$display
 unset WAYLAND_DISPLAY
 

@@ -253,18 +253,20 @@ QByteArray reversedKeyBytes() {
     return bytes;
 }
 
-void key(TForm1& f, char c) {
+QPushButton* keyButton(const TForm1& f, char c) {
     if (c == '_') {
-        f.Button[f.RadioButton2->isChecked() ? kSpaceKeyButton : kYKeyButton]->click();
-        return;
+        return f.Button[f.RadioButton2->isChecked() ? kSpaceKeyButton : kYKeyButton];
     }
     for (const KeyDef& k : kKeyboard) {
         if (k.character == c) {
-            f.Button[k.button]->click();
-            return;
+            return f.Button[k.button];
         }
     }
     qFatal("no key for %c", c);
+}
+
+void key(TForm1& f, char c) {
+    keyButton(f, c)->click();
 }
 
 void keyText(TForm1& f, const char* text) {

@@ -158,8 +158,10 @@ QByteArray recordBytes(const TKeyRecord& record);
 // A valid key unlike the maintenance key: the card reversed, the discs reversed.
 QByteArray reversedKeyBytes();
 
-// Keys one character on the on-screen keyboard; "_" is the Y symbol, through
-// whichever of the space and Y keys the mode enables.
+// The on-screen key of one character; "_" is the Y symbol, on whichever of
+// the space and Y keys the mode enables.
+QPushButton* keyButton(const TForm1& f, char c);
+// Clicks that key.
 void key(TForm1& f, char c);
 void keyText(TForm1& f, const char* text);
 void decipherMode(TForm1& f);

@@ -18,40 +18,22 @@ for tool in Xvfb openbox xdpyinfo xprop wmctrl xdotool; do
   fi
 done
 
+# shellcheck source=tests/virtual_display.sh
+. "$(dirname "$0")/virtual_display.sh"
 work=$(mktemp -d)
-xvfb_pid=
 wm_pid=
 finish() {
-  for p in $wm_pid $xvfb_pid; do
-    if kill -0 "$p" 2>/dev/null; then
-      kill "$p" 2>/dev/null || true
-      wait "$p" 2>/dev/null || true
-    fi
-  done
+  if [ -n "$wm_pid" ] && kill -0 "$wm_pid" 2>/dev/null; then
+    kill "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
+  fi
+  stop_virtual_display
   rm -rf "$work"
 }
 trap finish EXIT
 
-# The server picks a free display itself and names it once it takes
-# connections; -noreset keeps it from resetting when the last client goes.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 \
-  3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-  echo "window_manager_test: Xvfb did not start" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$(head -n 1 "$work/display")"
-if ! timeout 10 xdpyinfo >/dev/null 2>&1; then
-  echo "window_manager_test: display $DISPLAY does not answer" >&2
-  exit 1
-fi
+start_virtual_display window_manager_test "$work/xvfb.log" || exit 1
+export DISPLAY=$display
 
 # Openbox keeps its settings and cache under the home folder.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
