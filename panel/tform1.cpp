@@ -28,25 +28,6 @@ std::string localPath(const QString& name) {
     return QFile::encodeName(name).toStdString();
 }
 
-// Shows the two texts once when automatic processing ends, however it ends.
-class EchoAtEnd {
-public:
-    EchoAtEnd(TForm1& form, bool& deferEcho) : form_(form), deferEcho_(deferEcho) {
-        deferEcho_ = true;
-    }
-    ~EchoAtEnd() {
-        deferEcho_ = false;
-        form_.Eingabe->showText(QString::fromLatin1(form_.InputText));
-        form_.Ausgabe->showText(QString::fromLatin1(form_.OutputText));
-    }
-    EchoAtEnd(const EchoAtEnd&) = delete;
-    EchoAtEnd& operator=(const EchoAtEnd&) = delete;
-
-private:
-    TForm1& form_;
-    bool& deferEcho_;
-};
-
 } // namespace
 
 int TForm1::keyCardIndex(int symbol) const {
@@ -217,59 +198,88 @@ void TForm1::Button41Click() {
     if (!(DiscsValid == 1 && KeyCardValid == 1)) {
         return;
     }
+    // Everything the run needs is had before a window or a text changes, so
+    // that a run refused for want of memory leaves all as it was.
+    const std::string outOfMemory = ioErrorMessage(ENOMEM) + ": " + edition_.texts.automatic;
+    std::string keyed;
+    std::vector<std::uint8_t> symbols;
+    std::vector<std::uint8_t> out;
+    try {
+        const QString loaded = Lade->text();
+        if (loaded.size() < 2) {
+            InputText.clear();
+            OutputText.clear();
+            Eingabe->clearLines();
+            Ausgabe->clearLines();
+            return;
+        }
+        // The characters that enter a symbol, each as the machine takes it.
+        const AutoCharacterTable map = autoCharacterTable(machine.SymbolChars);
+        keyed.reserve(static_cast<std::size_t>(loaded.size()));
+        symbols.reserve(static_cast<std::size_t>(loaded.size()));
+        for (const QChar c : loaded) {
+            const char16_t code = c.unicode();
+            // Characters beyond ASCII are no symbol characters.
+            const AutoCharacter mapped = map[code < 0x80 ? code : 0x80];
+            if (mapped.symbol != 0) {
+                keyed += mapped.keyChar;
+                symbols.push_back(static_cast<std::uint8_t>(mapped.symbol));
+            }
+        }
+        out.resize(symbols.size());
+        InputText.reserve(keyed.size());
+        OutputText.reserve(keyed.size());
+    } catch (const std::bad_alloc&) {
+        throw InOutError(outOfMemory);
+    }
+    // Both texts are single lines; Qt's layout cannot recover from running
+    // out of memory part-way.
+    if (!platform::Memo::roomToLayOut({{keyed.size(), 0}, {keyed.size(), 0}})) {
+        throw InOutError(outOfMemory);
+    }
     InputText.clear();
     OutputText.clear();
     Eingabe->clearLines();
     Ausgabe->clearLines();
-    const QString loaded = Lade->text();
-    if (loaded.size() < 2) {
-        return;
-    }
 
-    // The characters that enter a symbol, each as the machine takes it.
-    const AutoCharacterTable map = autoCharacterTable(machine.SymbolChars);
-    std::string keyed;
-    std::vector<std::uint8_t> symbols;
-    keyed.reserve(static_cast<std::size_t>(loaded.size()));
-    symbols.reserve(static_cast<std::size_t>(loaded.size()));
-    for (const QChar c : loaded) {
-        const char16_t code = c.unicode();
-        // Characters beyond ASCII are no symbol characters.
-        const AutoCharacter mapped = map[code < 0x80 ? code : 0x80];
-        if (mapped.symbol != 0) {
-            keyed += mapped.keyChar;
-            symbols.push_back(static_cast<std::uint8_t>(mapped.symbol));
-        }
-    }
-
-    InputText.reserve(keyed.size());
-    OutputText.reserve(keyed.size());
-    const EchoAtEnd echo(*this, deferEcho_);
-    std::vector<std::uint8_t> out(symbols.size());
-    std::size_t done = 0;
-    while (done < symbols.size()) {
-        const std::span<const std::uint8_t> rest = std::span(symbols).subspan(done);
-        const std::size_t ran = edition_.stepping == SteppingScheme::Interleaved
-                                    ? machine.Run<interleavedStepping>(*this, rest, out)
-                                    : machine.Run<chainedStepping>(*this, rest, out);
-        if (ran > 0) {
-            InputText.append(keyed, done, ran);
-            for (std::size_t i = 0; i < ran; ++i) {
-                OutputText += machine.SymbolChars[out[i]];
+    deferEcho_ = true;
+    try {
+        std::size_t done = 0;
+        while (done < symbols.size()) {
+            const std::span<const std::uint8_t> rest = std::span(symbols).subspan(done);
+            const std::size_t ran = edition_.stepping == SteppingScheme::Interleaved
+                                        ? machine.Run<interleavedStepping>(*this, rest, out)
+                                        : machine.Run<chainedStepping>(*this, rest, out);
+            if (ran > 0) {
+                InputText.append(keyed, done, ran);
+                for (std::size_t i = 0; i < ran; ++i) {
+                    OutputText += machine.SymbolChars[out[i]];
+                }
+                KeyChar.assign(1, keyed[done + ran - 1]);
+                done += ran;
             }
-            KeyChar.assign(1, keyed[done + ran - 1]);
-            done += ran;
+            if (done < symbols.size()) {
+                // A symbol the run does not take goes the keyboard's way,
+                // which raises its error.
+                KeyChar.assign(1, keyed[done]);
+                machine.InputSymbol = symbols[done];
+                InputText += KeyChar;
+                TextIO();
+                ++done;
+            }
         }
-        if (done < symbols.size()) {
-            // A symbol the run does not take goes the keyboard's way, which
-            // raises its error.
-            KeyChar.assign(1, keyed[done]);
-            machine.InputSymbol = symbols[done];
-            InputText += KeyChar;
-            TextIO();
-            ++done;
-        }
+    } catch (...) {
+        // What was keyed up to the refused symbol stays shown.
+        showTexts();
+        throw;
     }
+    showTexts();
+}
+
+void TForm1::showTexts() {
+    deferEcho_ = false;
+    Eingabe->showText(QString::fromLatin1(InputText));
+    Ausgabe->showText(QString::fromLatin1(OutputText));
 }
 
 void TForm1::TextIO() {

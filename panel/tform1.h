@@ -133,6 +133,8 @@ private:
     void bind(Sender* sender, Signal signal, Handler handler);
     void place(QWidget* widget, int left, int top, int width, int height);
     const KeyDef* keyOfButton(int buttonNumber) const;
+    // Ends a deferred echo: both texts shown whole.
+    void showTexts();
 
     const Edition& edition_;
     double scale_ = 1.0;

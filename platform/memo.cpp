@@ -64,7 +64,7 @@ constexpr std::size_t kLaidOutBytesPerChar = 64;
 constexpr std::size_t kLaidOutBytesPerLine = 128;
 constexpr std::size_t kLaidOutMargin = std::size_t{16} << 20;
 
-bool roomToLayOut(const QString& text) {
+std::size_t linesOf(const QString& text) {
     std::size_t lines = 0;
     const QChar* const end = text.constData() + text.size();
     for (const QChar* p = text.constData(); p != end; ++p) {
@@ -72,13 +72,7 @@ bool roomToLayOut(const QString& text) {
         lines += *p == QLatin1Char('\n') ||
                  (*p == QLatin1Char('\r') && (p + 1 == end || p[1] != QLatin1Char('\n')));
     }
-    const std::size_t need = static_cast<std::size_t>(text.size()) * kLaidOutBytesPerChar +
-                             lines * kLaidOutBytesPerLine + kLaidOutMargin;
-    // volatile: the allocation is the point, so it must not be optimised away.
-    void* volatile probe = std::malloc(need);
-    const bool room = probe != nullptr;
-    std::free(probe);
-    return room;
+    return lines;
 }
 
 } // namespace
@@ -162,8 +156,20 @@ void Memo::replaceContent(const QString& text) {
     ensureCursorVisible();
 }
 
+bool Memo::roomToLayOut(std::initializer_list<TextSize> texts) {
+    std::size_t need = kLaidOutMargin;
+    for (const TextSize& t : texts) {
+        need += t.characters * kLaidOutBytesPerChar + t.lines * kLaidOutBytesPerLine;
+    }
+    // volatile: the allocation is the point, so it must not be optimised away.
+    void* volatile probe = std::malloc(need);
+    const bool room = probe != nullptr;
+    std::free(probe);
+    return room;
+}
+
 void Memo::replaceContentIfRoom(const QString& text) {
-    if (!roomToLayOut(text)) {
+    if (!roomToLayOut({{static_cast<std::size_t>(text.size()), linesOf(text)}})) {
         throw std::bad_alloc();
     }
     replaceContent(text);

@@ -3,6 +3,9 @@
 #include <QPlainTextEdit>
 #include <QString>
 
+#include <cstddef>
+#include <initializer_list>
+
 namespace morvek::platform {
 
 // A text window with the line semantics of the original's memo: lines are
@@ -29,6 +32,14 @@ public:
     // text needs once laid out cannot be had. (Qt's layout cannot recover
     // from running out of memory part-way.)
     void replaceContentIfRoom(const QString& text);
+
+    struct TextSize {
+        std::size_t characters;
+        std::size_t lines;
+    };
+    // Whether the memory that texts of these sizes need once laid out, each in
+    // a window of its own, can be had now.
+    static bool roomToLayOut(std::initializer_list<TextSize> texts);
 
     // The same end state as replaceContent(full), but when the window still
     // holds exactly what the last showText put there and `full` extends it,

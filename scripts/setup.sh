@@ -23,17 +23,22 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+# Root itself, sudo without a password (a NOPASSWD rule, as on a CI runner),
+# or sudo with a password where a terminal is there to ask for it.
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
-  # sudo asks for a password here, once, if it needs one.
-  if ! command -v sudo >/dev/null || ! sudo -v; then
+  if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+    as_root=(sudo -n)
+  elif command -v sudo >/dev/null && (: </dev/tty) 2>/dev/null && sudo -v; then
+    as_root=(sudo)
+  else
     echo "setup: these packages are missing: ${missing[*]}" >&2
-    echo "setup: installing them needs root, and sudo is not available to $(id -un)." >&2
+    echo "setup: installing them needs root, and sudo is not available to $(id -un)" \
+      "(there is none, or it wants a password and there is no terminal to ask on)." >&2
     echo "setup: run scripts/setup.sh as root (for example: su -c scripts/setup.sh)," \
       "or have them installed, then run this command again." >&2
     exit 1
   fi
-  as_root=(sudo)
 fi
 
 echo "setup: installing ${missing[*]}"

@@ -1,7 +1,9 @@
 #include "panel/keyboard.h"
 #include "panel/tform1.h"
 #include "platform/file_dialog.h"
+#include "tests/allocation_may_fail.h"
 #include "tests/window_fixture.h"
+#include "texts/text_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -42,6 +45,9 @@ private slots:
     void automaticSkipsNonSymbols_data();
     void automaticSkipsNonSymbols();
     void keysAfterRunAppend();
+    void automaticOutOfMemoryKeepsWindows();
+    void automaticUnderMemoryLimits_data();
+    void automaticUnderMemoryLimits();
 
 private:
     WindowSeams seams_;
@@ -312,6 +318,102 @@ void PanelAutomaticTest::keysAfterRunAppend() {
     QCOMPARE(f.InputText, std::string("EF"));
     QCOMPARE(f.OutputText.size(), std::size_t(2));
     QCOMPARE(f.Eingabe->text(), QStringLiteral("EF"));
+}
+
+namespace {
+
+// What an operator sees and what the texts hold, to tell that a refused run
+// changed nothing.
+struct Shown {
+    QString input;
+    QString output;
+    QString loaded;
+    std::string inputText;
+    std::string outputText;
+    Places positions;
+
+    static Shown of(const TForm1& f) {
+        return {f.Eingabe->text(), f.Ausgabe->text(), f.Lade->text(),
+                f.InputText,       f.OutputText,      positionsOf(f)};
+    }
+    bool operator==(const Shown&) const = default;
+};
+
+// A window that has typed a little and holds a text at the cap in its load
+// window, as after loading such a file.
+std::unique_ptr<TForm1> formWithTextAtCap() {
+    auto form = makeForm(nameOf(kEditions[0]));
+    keyText(*form, "AB");
+    form->Lade->replaceContent(QString(qsizetype(kLoadedTextCap), QLatin1Char('A')));
+    return form;
+}
+
+const QString kRefused = QStringLiteral("Out of memory: Automatik.");
+
+} // namespace
+
+// Too little memory for the two texts once laid out: refused before any
+// window is touched.
+void PanelAutomaticTest::automaticOutOfMemoryKeepsWindows() {
+    auto form = formWithTextAtCap();
+    TForm1& f = *form;
+    const Shown before = Shown::of(f);
+    const rlim_t inUse = addressSpaceInUse();
+    QVERIFY(inUse > 0);
+    {
+        const AddressSpaceLimit limit(inUse + 40 * kLoadedTextCap);
+        QVERIFY(limit.ok());
+        f.Button[41]->click();
+    }
+    seams_.verifyOneError(kRefused);
+    QVERIFY(Shown::of(f) == before);
+}
+
+void PanelAutomaticTest::automaticUnderMemoryLimits_data() {
+    QTest::addColumn<int>("mebibytes");
+    QTest::addColumn<bool>("mustRun");
+    // From certain refusal to certain room, through the margin where the
+    // layout used to run out part-way. Two texts at the cap ask for 144 MiB.
+    for (int m = 40; m <= 260; m += 10) {
+        QTest::addRow("+%d MiB", m) << m << (m >= 200);
+    }
+}
+
+// Under every limit a run is either done whole or refused with the windows
+// as they were; it never ends the program.
+void PanelAutomaticTest::automaticUnderMemoryLimits() {
+    QFETCH(int, mebibytes);
+    QFETCH(bool, mustRun);
+    static const std::string expected = [] {
+        auto reference = formWithTextAtCap();
+        reference->Button[41]->click();
+        return reference->OutputText;
+    }();
+    QCOMPARE(expected.size(), kLoadedTextCap);
+
+    auto form = formWithTextAtCap();
+    TForm1& f = *form;
+    const Shown before = Shown::of(f);
+    const rlim_t inUse = addressSpaceInUse();
+    QVERIFY(inUse > 0);
+    {
+        const AddressSpaceLimit limit(inUse + rlim_t(mebibytes) * kLoadedTextCap);
+        QVERIFY(limit.ok());
+        f.Button[41]->click();
+        // Painted under the limit too, as the event loop would.
+        f.Eingabe->repaint();
+        f.Ausgabe->repaint();
+    }
+    if (mustRun || seams_.errors.isEmpty()) {
+        QVERIFY(seams_.errors.isEmpty());
+        QCOMPARE(f.OutputText, expected);
+        QCOMPARE(f.InputText, std::string(kLoadedTextCap, 'A'));
+        QCOMPARE(f.Eingabe->text(), QString::fromStdString(f.InputText));
+        QCOMPARE(f.Ausgabe->text(), QString::fromStdString(expected));
+    } else {
+        seams_.verifyOneError(kRefused);
+        QVERIFY(Shown::of(f) == before);
+    }
 }
 
 QTEST_MAIN(PanelAutomaticTest)

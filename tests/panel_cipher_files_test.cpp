@@ -1,6 +1,7 @@
 #include "panel/keyboard.h"
 #include "panel/tform1.h"
 #include "platform/file_dialog.h"
+#include "tests/allocation_may_fail.h"
 #include "tests/unprivileged.h"
 #include "tests/window_fixture.h"
 #include "texts/text_file.h"
@@ -27,23 +28,6 @@ using namespace morvek;
 using namespace morvek::fixture;
 using morvek::platform::FileDialog;
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MORVEK_ADDRESS_SANITIZER
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define MORVEK_ADDRESS_SANITIZER
-#endif
-
-#ifdef MORVEK_ADDRESS_SANITIZER
-// Under a memory limit an allocation that cannot be had gives null, as the C
-// library's does, instead of ending the sanitized test.
-extern "C" const char* __asan_default_options() {
-    return "allocator_may_return_null=1";
-}
-#endif
-
 using morvek::testing_support::Unprivileged;
 
 namespace {
@@ -64,40 +48,6 @@ int bindSocket(const QString& path) {
     }
     return fd;
 }
-
-// Bytes of address space the process uses now.
-rlim_t addressSpaceInUse() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmSize:")) {
-            return static_cast<rlim_t>(line.mid(7).trimmed().split(' ').front().toULongLong()) *
-                   1024;
-        }
-    }
-    return 0;
-}
-
-// Limits the address space for a while, as `ulimit -v` does.
-class AddressSpaceLimit {
-public:
-    explicit AddressSpaceLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_AS, &old_);
-        rlimit lowered = old_;
-        lowered.rlim_cur = bytes;
-        ok_ = setrlimit(RLIMIT_AS, &lowered) == 0;
-    }
-    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &old_); }
-    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
-    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    rlimit old_{};
-    bool ok_ = false;
-};
 
 } // namespace
 

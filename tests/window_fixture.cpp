@@ -156,6 +156,31 @@ FileSizeLimit::~FileSizeLimit() {
     std::signal(SIGXFSZ, oldHandler_);
 }
 
+rlim_t addressSpaceInUse() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:")) {
+            return static_cast<rlim_t>(line.mid(7).trimmed().split(' ').front().toULongLong()) *
+                   1024;
+        }
+    }
+    return 0;
+}
+
+AddressSpaceLimit::AddressSpaceLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_AS, &old_);
+    rlimit lowered = old_;
+    lowered.rlim_cur = bytes;
+    ok_ = setrlimit(RLIMIT_AS, &lowered) == 0;
+}
+
+AddressSpaceLimit::~AddressSpaceLimit() {
+    setrlimit(RLIMIT_AS, &old_);
+}
+
 void WindowSeams::install() {
     platform::setApplicationTitle(QStringLiteral("Morvek"));
     platform::setErrorBoxHook([this](const QString& caption, const QString& text) {

@@ -100,6 +100,23 @@ private:
     bool ok_ = false;
 };
 
+// Bytes of address space the process uses now.
+rlim_t addressSpaceInUse();
+
+// Limits the address space for a while, as `ulimit -v` does.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t bytes);
+    ~AddressSpaceLimit();
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    bool ok_ = false;
+};
+
 struct ErrorSeen {
     QString caption;
     QString text;
