@@ -333,10 +333,12 @@ bool replaceBeside(int fd, const struct stat& old, std::string_view bytes,
     if (::fsync(file.get()) != 0) {
         failErrno(errno, path);
     }
-    if (temporary.name.empty() && !linkIn(file.get(), folder.get(), temporary.name)) {
+    if (!sameFileAt(folder.get(), name, old)) {
         return false;
     }
-    if (!sameFileAt(folder.get(), name, old)) {
+    // Linked in only now, so that a save killed before the rename has no
+    // time to leave a name behind.
+    if (temporary.name.empty() && !linkIn(file.get(), folder.get(), temporary.name)) {
         return false;
     }
     if (::renameat(folder.get(), temporary.name.c_str(), folder.get(), name.c_str()) != 0) {
