@@ -1,6 +1,6 @@
 #include "fileio/file_io.h"
 #include "machine/errors.h"
-#include "tests/file_system_limits.h"
+#include "tests/file_system_helpers.h"
 #include "tests/unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +15,8 @@
 #include <iterator>
 #include <span>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -27,6 +25,7 @@ namespace morvek {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::bindSocket;
 using testing_support::FileSizeLimit;
 using testing_support::SmallFileSystem;
 using testing_support::Unprivileged;
@@ -252,22 +251,6 @@ TEST_F(FileIoTest, SaveThroughALinkWritesItsTarget) {
             fs::remove(target);
         }
     }
-}
-
-// A socket bound at `p`, or -1.
-int bindSocket(const std::string& p) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (p.size() >= sizeof(address.sun_path)) {
-        return -1;
-    }
-    std::copy(p.begin(), p.end(), address.sun_path);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Only a regular file or a new name is saved to; the name is looked at

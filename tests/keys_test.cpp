@@ -3,7 +3,7 @@
 #include "keys/random_key.h"
 
 #include "machine/errors.h"
-#include "tests/file_system_limits.h"
+#include "tests/file_system_helpers.h"
 #include "tests/unprivileged.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "panel/keyboard.h"
 #include "panel/tform1.h"
 #include "platform/file_dialog.h"
+#include "tests/file_system_helpers.h"
 #include "tests/unprivileged.h"
 #include "tests/window_fixture.h"
 #include "texts/text_file.h"
@@ -11,16 +12,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <string>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -49,23 +47,6 @@ extern "C" const char* __asan_default_options() {
 using morvek::testing_support::Unprivileged;
 
 namespace {
-
-// A socket file at `path`, bound; -1 if none could be made.
-int bindSocket(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (static_cast<std::size_t>(name.size()) >= sizeof(address.sun_path)) {
-        return -1;
-    }
-    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // Bytes of address space the process uses now.
 rlim_t addressSpaceInUse() {
@@ -436,7 +417,7 @@ void PanelCipherFilesTest::cipherLoadFailure() {
     } else if (kind == QLatin1String("fifo")) {
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     } else if (kind == QLatin1String("socket")) {
-        socket = bindSocket(path);
+        socket = testing_support::bindSocket(QFile::encodeName(path).toStdString());
         QVERIFY(socket >= 0);
     } else if (kind == QLatin1String("large")) {
         QVERIFY(writeBytes(path, QByteArray(qsizetype(kLoadedTextCap) + 1, 'A')));

@@ -8,7 +8,7 @@
 #include "panel/tform1.h"
 #include "platform/file_dialog.h"
 #include "tests/expected_editions.h"
-#include "tests/file_system_limits.h"
+#include "tests/file_system_helpers.h"
 
 #include <QByteArray>
 #include <QFileDevice>

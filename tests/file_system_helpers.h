@@ -1,15 +1,18 @@
 #pragma once
 
 // Qt-free, for the GoogleTest and the Qt Test programs alike: disks that
-// fill up, for the saves' failure paths.
+// fill up and special files, for the loads' and saves' refusals.
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace morvek::testing_support {
@@ -38,6 +41,22 @@ private:
     void (*oldHandler_)(int) = nullptr;
     bool ok_ = false;
 };
+
+// A socket file at `path`, bound; -1 if none could be made.
+inline int bindSocket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) {
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 // A small tmpfs of its own, for a real full disk; ok() is false where this
 // process may not mount one (no root).
