@@ -16,8 +16,8 @@ public:
 
     explicit Unprivileged(uid_t uid = kNobody, gid_t gid = kNobody) {
         if (::geteuid() == 0) {
-            switched_ = ::setegid(gid) == 0 && ::seteuid(uid) == 0;
-            ok_ = switched_;
+            switched_ = ::setegid(gid) == 0;
+            ok_ = switched_ && ::seteuid(uid) == 0;
         }
     }
     ~Unprivileged() {
