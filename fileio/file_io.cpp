@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <new>
 #include <random>
@@ -130,29 +129,18 @@ std::span<const std::uint8_t> asBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// Removes the file at `path` only while it is still the one `fd` refers to,
-// so a file that someone else put there meanwhile stays.
-void removeIfSame(int fd, const std::string& path) {
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
-        ::unlink(path.c_str());
-    }
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The file that a symbolic link names, so that a save replaces the file and
-// keeps the link; the path itself for anything else.
-std::string resolvedTarget(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-        return path;
+// Removes the file at `path` only while it is still `made`, so a file that
+// someone else put there meanwhile stays. Looked at by dev/ino, since the
+// descriptor may be gone already.
+void removeIfSame(const struct stat& made, const std::string& path) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) == 0 && sameFile(made, named)) {
+        ::unlink(path.c_str());
     }
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) {
-        return path;
-    }
-    return resolved;
 }
 
 std::string folderOf(const std::string& path) {
@@ -168,30 +156,222 @@ std::string baseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Creates a new hidden file beside `target` under a name no file has;
-// -1 with errno set when the folder takes none.
-int createBeside(const std::string& target, std::string& name) {
+void refuseIfNotRegular(const struct stat& info, const std::string& path) {
+    if (S_ISDIR(info.st_mode)) {
+        failErrno(EISDIR, path);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        fail(kNotRegular, path);
+    }
+}
+
+// Opens the named path for writing as the kernel resolves it, so that its
+// link protections hold and only what this open reaches is written. Looked
+// at first: opening a device can have effects of its own. A missing file is
+// made with O_EXCL, so that `created` tells a file this call made.
+FileHandle openForSaving(const std::string& path, int access, mode_t mode, bool& created,
+                         struct stat& opened) {
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0) {
+        refuseIfNotRegular(named, path);
+    }
+    const int flags = access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    created = false;
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
+        created = fd >= 0;
+        // Made by someone else in between, or a link to a missing file.
+        if (fd < 0 && errno == EEXIST) {
+            fd = ::open(path.c_str(), flags | O_CREAT, mode);
+        }
+    }
+    FileHandle file(fd);
+    if (file.get() < 0) {
+        // A FIFO without a reader.
+        if (errno == ENXIO) {
+            fail(kNotRegular, path);
+        }
+        failCreating(errno, path);
+    }
+    // Checked again on what was opened, in case the name changed meanwhile.
+    if (::fstat(file.get(), &opened) != 0) {
+        failErrno(errno, path);
+    }
+    refuseIfNotRegular(opened, path);
+    return file;
+}
+
+std::string descriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+bool sameFileAt(int folder, const std::string& name, const struct stat& opened) {
+    struct stat now {};
+    return ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, opened);
+}
+
+// The folder that holds the opened file and the file's name in it, found
+// from the descriptor: the operator's name may lead there through links.
+bool openedFileFolder(int fd, const struct stat& opened, int& folder, std::string& name) {
+    char where[PATH_MAX];
+    const ssize_t n = ::readlink(descriptorPath(fd).c_str(), where, sizeof where);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof where || where[0] != '/') {
+        return false;
+    }
+    const std::string openedPath(where, static_cast<std::size_t>(n));
+    folder = ::open(folderOf(openedPath).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    name = baseOf(openedPath);
+    return folder >= 0 && sameFileAt(folder, name, opened);
+}
+
+// Short enough that a name at the length limit still has a temporary file.
+std::string shortTemporaryName() {
     static std::mt19937_64 generator(
         std::random_device{}() ^
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    const std::string stem = folderOf(target) + "/." + baseOf(target) + ".";
+    constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string name = ".~";
+    std::uint64_t bits = generator();
+    for (int i = 0; i < 10; ++i) {
+        name += kDigits[bits % 36];
+        bits /= 36;
+    }
+    return name;
+}
+
+// The errors by which a folder takes no new file.
+bool takesNoNewFile(int errnoValue) {
+    return errnoValue == EACCES || errnoValue == EPERM || errnoValue == ENOSPC ||
+           errnoValue == EDQUOT;
+}
+
+// A new file in `folder`: unnamed where the file system has them, so that a
+// save killed mid-way leaves nothing; otherwise under a short new name.
+int createTemporary(int folder, std::string& name) {
+    name.clear();
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+        return fd;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = stem + std::to_string(generator() % 1'000'000'000) + ".tmp";
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
+        name = shortTemporaryName();
+        const int made =
+            ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (made >= 0 || errno != EEXIST) {
+            return made;
         }
     }
     errno = EEXIST;
     return -1;
 }
 
-void writeInPlace(const std::string& target, std::string_view bytes, const std::string& path) {
-    FileHandle file(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK));
+// Gives an unnamed file a short name in `folder`.
+bool linkIn(int fd, int folder, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = shortTemporaryName();
+        if (::linkat(AT_FDCWD, descriptorPath(fd).c_str(), folder, name.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Removes a named temporary file on every way out but the rename.
+class TemporaryName {
+public:
+    explicit TemporaryName(int folder) : folder_(folder) {}
+    TemporaryName(const TemporaryName&) = delete;
+    TemporaryName& operator=(const TemporaryName&) = delete;
+    ~TemporaryName() {
+        if (!name.empty()) {
+            ::unlinkat(folder_, name.c_str(), 0);
+        }
+    }
+    std::string name;
+
+private:
+    int folder_;
+};
+
+// Writes the new content into a new file beside the opened one and renames
+// it over that same file, so a failure leaves the old file as it was. False,
+// with nothing changed, where this cannot be done with the old owner, group
+// and mode kept: the caller writes in place then.
+bool replaceBeside(int fd, const struct stat& old, std::string_view bytes,
+                   const std::string& path) {
+    int folderFd = -1;
+    std::string name;
+    const bool found = openedFileFolder(fd, old, folderFd, name);
+    const FileHandle folder(folderFd);
+    if (!found) {
+        return false;
+    }
+    TemporaryName temporary(folder.get());
+    FileHandle file(createTemporary(folder.get(), temporary.name));
     if (file.get() < 0) {
-        failCreating(errno, path);
+        if (takesNoNewFile(errno)) {
+            return false;
+        }
+        failErrno(errno, path);
+    }
+    // Owner first: a change of owner clears the set-id bits of the mode.
+    if (::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
+        if (errno == EPERM) {
+            return false;
+        }
+        failErrno(errno, path);
+    }
+    if (::fchmod(file.get(), old.st_mode & 07777) != 0) {
+        failErrno(errno, path);
     }
     writeAll(file.get(), asBytes(bytes), -1, path);
+    if (::fsync(file.get()) != 0) {
+        failErrno(errno, path);
+    }
+    if (!sameFileAt(folder.get(), name, old)) {
+        return false;
+    }
+    // Linked in only now, so that a save killed before the rename has no
+    // time to leave a name behind.
+    if (temporary.name.empty() && !linkIn(file.get(), folder.get(), temporary.name)) {
+        return false;
+    }
+    if (::renameat(folder.get(), temporary.name.c_str(), folder.get(), name.c_str()) != 0) {
+        failErrno(errno, path);
+    }
+    temporary.name.clear();
+    return true;
+}
+
+// The room for the new length is had before the old text is touched, so a
+// full disk leaves the old text whole.
+void writeInPlace(FileHandle& file, const struct stat& old, std::string_view bytes,
+                  const std::string& path) {
+    const auto all = asBytes(bytes);
+    const std::size_t oldSize = static_cast<std::size_t>(old.st_size);
+    if (all.size() > oldSize) {
+        if (::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(all.size())) != 0 &&
+            (errno == ENOSPC || errno == EDQUOT)) {
+            failErrno(errno, path);
+        }
+        // The part beyond the old end first, for a file system that reserves
+        // nothing or a size limit: where it does not fit, it is cut off again.
+        try {
+            writeAll(file.get(), all.subspan(oldSize), static_cast<off_t>(oldSize), path);
+        } catch (const InOutError&) {
+            [[maybe_unused]] const int cut = ::ftruncate(file.get(), static_cast<off_t>(oldSize));
+            throw;
+        }
+    }
+    writeAll(file.get(), all.first(std::min(oldSize, all.size())), 0, path);
+    if (::ftruncate(file.get(), static_cast<off_t>(all.size())) != 0) {
+        failErrno(errno, path);
+    }
     syncAndClose(file, path);
 }
 
@@ -234,7 +414,8 @@ namespace {
 
 // Opens the file for reading only and tells what was opened. O_NONBLOCK
 // keeps a FIFO from hanging the window in open() or read(); it changes
-// nothing for a regular file.
+// nothing for a regular file. Checked again on what was opened, in case the
+// name changed since it was looked at.
 FileHandle openForReading(const std::string& path, struct stat& info) {
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0) {
@@ -243,47 +424,41 @@ FileHandle openForReading(const std::string& path, struct stat& info) {
     if (::fstat(file.get(), &info) != 0) {
         failErrno(errno, path);
     }
+    refuseIfNotRegular(info, path);
     return file;
+}
+
+// Looked at before it is opened: opening a device can have effects of its
+// own.
+struct stat namedRegularFile(const std::string& path) {
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+        failErrno(errno, path);
+    }
+    refuseIfNotRegular(named, path);
+    return named;
 }
 
 } // namespace
 
 std::string readFileStart(const std::string& path, std::size_t count) {
+    namedRegularFile(path);
     struct stat info {};
     const FileHandle file = openForReading(path, info);
-    // Linux opens a directory for reading without complaint.
-    if (S_ISDIR(info.st_mode)) {
-        failErrno(EISDIR, path);
-    }
     std::string bytes;
     readUpTo(file.get(), count, bytes, path);
     return bytes;
 }
 
 std::string readRegularFile(const std::string& path, std::size_t cap) {
-    // Looked at before it is opened: opening a device can have effects of
-    // its own.
-    struct stat named {};
-    if (::stat(path.c_str(), &named) != 0) {
-        failErrno(errno, path);
-    }
-    if (S_ISDIR(named.st_mode)) {
-        failErrno(EISDIR, path);
-    }
-    if (!S_ISREG(named.st_mode)) {
-        fail(kNotRegular, path);
-    }
+    const struct stat named = namedRegularFile(path);
     const std::string tooLarge = "File larger than " + sizeText(cap);
     if (static_cast<std::uintmax_t>(named.st_size) > cap) {
         fail(tooLarge, path);
     }
 
-    // Checked again on what was opened, in case the name changed meanwhile.
     struct stat info {};
     const FileHandle file = openForReading(path, info);
-    if (!S_ISREG(info.st_mode)) {
-        fail(S_ISDIR(info.st_mode) ? ioErrorMessage(EISDIR) : kNotRegular, path);
-    }
     if (static_cast<std::uintmax_t>(info.st_size) > cap) {
         fail(tooLarge, path);
     }
@@ -304,64 +479,37 @@ std::string readRegularFile(const std::string& path, std::size_t cap) {
 
 void writeFileStart(const std::string& path, std::span<const std::uint8_t> bytes) {
     // Without O_TRUNC an existing file is opened at its start and keeps its
-    // length. A missing one is made with O_EXCL, so that a failed write
-    // removes only a file that this call made.
+    // length.
     bool created = false;
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        created = fd >= 0;
-        // Made by someone else in between, or a link to a missing file.
-        if (fd < 0 && errno == EEXIST) {
-            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        }
-    }
-    FileHandle file(fd);
-    if (file.get() < 0) {
-        failCreating(errno, path);
-    }
+    struct stat opened {};
+    FileHandle file = openForSaving(path, O_RDWR, 0644, created, opened);
     try {
         writeAll(file.get(), bytes, 0, path);
         syncAndClose(file, path);
     } catch (const InOutError&) {
-        if (created && file.get() >= 0) {
-            removeIfSame(file.get(), path);
+        if (created) {
+            removeIfSame(opened, path);
         }
         throw;
     }
 }
 
 void replaceFile(const std::string& path, std::string_view bytes) {
-    const std::string target = resolvedTarget(path);
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) {
-        failErrno(EISDIR, path);
+    bool created = false;
+    struct stat opened {};
+    FileHandle file = openForSaving(path, O_WRONLY, 0666, created, opened);
+    if (created) {
+        try {
+            writeAll(file.get(), asBytes(bytes), -1, path);
+            syncAndClose(file, path);
+        } catch (const InOutError&) {
+            removeIfSame(opened, path);
+            throw;
+        }
+        return;
     }
-
-    std::string temporary;
-    FileHandle file(createBeside(target, temporary));
-    if (file.get() < 0) {
-        const int e = errno;
-        if ((e == EACCES || e == EPERM) && exists && S_ISREG(existing.st_mode)) {
-            writeInPlace(target, bytes, path);
-            return;
-        }
-        failCreating(e, path);
-    }
-    try {
-        if (exists) {
-            // The new file keeps the permissions of the one it replaces.
-            ::fchmod(file.get(), existing.st_mode & 07777);
-        }
-        writeAll(file.get(), asBytes(bytes), -1, path);
-        syncAndClose(file, path);
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            failErrno(errno, path);
-        }
-    } catch (const InOutError&) {
-        ::unlink(temporary.c_str());
-        throw;
+    if (!replaceBeside(file.get(), opened, bytes, path)) {
+        writeInPlace(file, opened, bytes, path);
     }
 }
 

@@ -18,9 +18,9 @@ std::string ioErrorMessage(int errnoValue);
 // "1 MiB", "512 KiB", "100 bytes": a size as the error texts name it.
 std::string sizeText(std::size_t bytes);
 
-// Up to `count` bytes from the start of the file, opened for reading only
-// and without blocking (a FIFO gives what is there, at most nothing). A
-// directory is refused.
+// Up to `count` bytes from the start of a regular file, opened for reading
+// only. Anything else (directory, FIFO, device, socket) is refused before it
+// is opened.
 std::string readFileStart(const std::string& path, std::size_t count);
 
 // The whole content of a regular file of at most `cap` bytes. Anything else
@@ -29,15 +29,24 @@ std::string readFileStart(const std::string& path, std::size_t count);
 // read is refused once the cap is passed.
 std::string readRegularFile(const std::string& path, std::size_t cap);
 
+// Both saves open the named path for writing as the kernel resolves it (its
+// link protections hold, a link to a missing file creates that file) and
+// take only a regular file or a new name: anything else is refused with "Not
+// a regular file" ("Is a directory" for a folder) before it is opened, a
+// file the caller may not write with "Access denied".
+
 // Writes `bytes` at the start of the file without truncating it; a missing
 // file is created. When the write fails, a file that this call created is
 // removed again; an existing one keeps what could be written.
 void writeFileStart(const std::string& path, std::span<const std::uint8_t> bytes);
 
-// Replaces the file's content by `bytes`: written whole beside it and
-// renamed over it, so a failure leaves the earlier file as it was. Where the
-// folder takes no new file but the file itself is writable, the file is
-// emptied and written in place.
+// Replaces the file's content by `bytes`. A new file is written directly and
+// removed again when that fails. An existing one is replaced by an unnamed
+// file written whole beside the file actually opened, given its owner, group
+// and mode, and renamed over that same file, so a failure leaves it as it
+// was. Where its folder takes no new file or the owner cannot be kept, it is
+// written in place, with the room for the new length had before the old text
+// is touched.
 void replaceFile(const std::string& path, std::string_view bytes);
 
 } // namespace morvek

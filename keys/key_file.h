@@ -21,13 +21,15 @@ std::array<std::uint8_t, kKeyRecordSize> encodeKeyRecord(const TKeyRecord& recor
 TKeyRecord decodeKeyRecord(std::span<const std::uint8_t> bytes);
 
 // Reads the record at the start of the file, opened for reading only.
-// InOutError on a missing, unreadable or short file, a directory, or a
-// record out of range; the caller's record is never partly written.
+// InOutError on a missing, unreadable or short file, anything but a regular
+// file, or a record out of range; the caller's record is never partly
+// written.
 TKeyRecord readKeyFile(const std::string& path);
 
 // Writes the 36 bytes at the start of the file: an existing file is opened
-// without truncation (a longer one keeps its length), a missing one created.
-// InOutError on failure; a file that the failed save created is removed.
+// without truncation (a longer one keeps its length), a missing one created;
+// anything but a regular file is refused. InOutError on failure; a file that
+// the failed save created is removed.
 void writeKeyFile(const std::string& path, const TKeyRecord& record);
 
 // Day, month and the year's last two digits, two digits each, then ".key".

@@ -3,6 +3,7 @@
 #include "keys/random_key.h"
 
 #include "machine/errors.h"
+#include "tests/file_system_helpers.h"
 #include "tests/unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ namespace morvek {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::SmallFileSystem;
 using testing_support::Unprivileged;
 
 using Card = Array1<std::uint8_t, kSymbolCount>;
@@ -587,10 +589,11 @@ TEST_P(ShortFileTest, ReadBeyondEndOfFile) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ShortFileTest, ::testing::Values(0u, 10u, 35u),
                          [](const auto& info) { return std::to_string(info.param) + "Bytes"; });
 
-TEST_F(KeyFileTest, FifoDoesNotHang) {
+// Refused as the text load refuses it, before it is opened.
+TEST_F(KeyFileTest, FifoRefusedWithoutHanging) {
     const auto p = path("fifo.key");
     ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
-    EXPECT_EQ(inOutMessage([&] { readKeyFile(p); }), "Read beyond end of file: " + p);
+    EXPECT_EQ(inOutMessage([&] { readKeyFile(p); }), "Not a regular file: " + p);
 }
 
 TEST_F(KeyFileTest, KeyCardByte32) {
@@ -648,12 +651,22 @@ TEST_F(KeyFileTest, SaveOverReadOnlyFile) {
     EXPECT_EQ(get(p), pattern(10));
 }
 
+// A real full disk: the new file that could not be written is removed again.
 TEST_F(KeyFileTest, SaveToFullDisk) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full";
+    const SmallFileSystem disk(64);
+    if (!disk.ok()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
     }
+    disk.fill();
+    const std::string p = disk.path() + "/new.key";
+    EXPECT_EQ(inOutMessage([&] { writeKeyFile(p, maintenanceRecord()); }), "Disk full: " + p);
+    EXPECT_FALSE(fs::exists(p));
+}
+
+// A device takes no key: it is refused before it is opened.
+TEST_F(KeyFileTest, SaveToADeviceRefused) {
     EXPECT_EQ(inOutMessage([] { writeKeyFile("/dev/full", maintenanceRecord()); }),
-              "Disk full: /dev/full");
+              "Not a regular file: /dev/full");
 }
 
 TEST_F(KeyFileTest, EveryPathClosesItsFile) {

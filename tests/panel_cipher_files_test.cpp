@@ -2,6 +2,7 @@
 #include "panel/tform1.h"
 #include "platform/file_dialog.h"
 #include "tests/allocation_may_fail.h"
+#include "tests/file_system_helpers.h"
 #include "tests/unprivileged.h"
 #include "tests/window_fixture.h"
 #include "texts/text_file.h"
@@ -12,14 +13,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstring>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -29,27 +29,6 @@ using namespace morvek::fixture;
 using morvek::platform::FileDialog;
 
 using morvek::testing_support::Unprivileged;
-
-namespace {
-
-// A socket file at `path`, bound; -1 if none could be made.
-int bindSocket(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (static_cast<std::size_t>(name.size()) >= sizeof(address.sun_path)) {
-        return -1;
-    }
-    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-} // namespace
 
 // Cipher-text files: saving and loading.
 class PanelCipherFilesTest : public QObject {
@@ -79,6 +58,8 @@ private slots:
     void cipherLoadUpToTheCap_data();
     void cipherLoadUpToTheCap();
     void cipherLoadOutOfMemoryKeepsWindow();
+    void cipherSaveRefused_data();
+    void cipherSaveRefused();
     void cipherSaveWhereFolderTakesNoNewFile_data();
     void cipherSaveWhereFolderTakesNoNewFile();
     void fileHandlersKeepEnabledStates_data();
@@ -382,7 +363,7 @@ void PanelCipherFilesTest::cipherLoadFailure() {
     } else if (kind == QLatin1String("fifo")) {
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     } else if (kind == QLatin1String("socket")) {
-        socket = bindSocket(path);
+        socket = testing_support::bindSocket(QFile::encodeName(path).toStdString());
         QVERIFY(socket >= 0);
     } else if (kind == QLatin1String("large")) {
         QVERIFY(writeBytes(path, QByteArray(qsizetype(kLoadedTextCap) + 1, 'A')));
@@ -453,6 +434,92 @@ void PanelCipherFilesTest::cipherLoadOutOfMemoryKeepsWindow() {
     }
     QCOMPARE(f.Lade->text(), QStringLiteral("keep\r\nme"));
     seams_.verifyOneError(QStringLiteral("Out of memory: ") + path + QLatin1Char('.'));
+}
+
+void PanelCipherFilesTest::cipherSaveRefused_data() {
+    // 0 a FIFO, 1 a link to a device, 2 another user's link in a sticky
+    // world-writable folder, 3 one's own write-protected file
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("FIFO") << 0 << QStringLiteral("Not a regular file");
+    QTest::newRow("link to a device") << 1 << QStringLiteral("Not a regular file");
+    QTest::newRow("planted link") << 2 << QStringLiteral("Access denied");
+    QTest::newRow("write-protected file") << 3 << QStringLiteral("Access denied");
+}
+
+// Refused with the box, and nothing is written: not the FIFO, the device,
+// the file a planted link names, nor a file one may not write.
+void PanelCipherFilesTest::cipherSaveRefused() {
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    const bool root = ::geteuid() == 0;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    const QByteArray old("PRECIOUS TEXT");
+    const QString precious = dir.filePath(QStringLiteral("precious"));
+    QVERIFY(writeBytes(precious, old));
+    QString folder = dir.path();
+    const QByteArray name = QFile::encodeName(folder + QStringLiteral("/c.cif"));
+    if (kind == 0) {
+        QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+    } else if (kind == 1) {
+        // Root gets a null device of its own: a save that went wrong could
+        // replace the system's.
+        QByteArray device("/dev/null");
+        if (root) {
+            device = QFile::encodeName(dir.filePath(QStringLiteral("null")));
+            QVERIFY(::mknod(device.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0);
+        }
+        QVERIFY(::symlink(device.constData(), name.constData()) == 0);
+    } else if (kind == 2) {
+        int protection = 0;
+        std::ifstream("/proc/sys/fs/protected_symlinks") >> protection;
+        if (protection != 1 || !root) {
+            QSKIP("needs fs.protected_symlinks on and root to plant another user's link");
+        }
+        folder = dir.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
+        const QByteArray link = QFile::encodeName(folder + QStringLiteral("/c.cif"));
+        QVERIFY(::symlink(QFile::encodeName(precious).constData(), link.constData()) == 0);
+        QVERIFY(::lchown(link.constData(), 1002, 1002) == 0);
+    } else {
+        QVERIFY(writeBytes(folder + QStringLiteral("/c.cif"), old));
+        QVERIFY(::chmod(name.constData(), 0444) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        if (root) {
+            QVERIFY(::chown(name.constData(), 65534, 65534) == 0);
+        }
+    }
+    const QString file = folder + QStringLiteral("/c.cif");
+    const QStringList before = entries(folder);
+    auto form = makeForm(nameOf(kEditions[0]));
+    TForm1& f = *form;
+    f.Ausgabe->replaceContent(QStringLiteral("NEW 2345"));
+    seams_.confirm(folder + QStringLiteral("/c"));
+    if (kind == 3) {
+        const Unprivileged user;
+        if (!user.ok()) {
+            seams_.reset();
+            QSKIP("root here cannot act as another user (seteuid refused)");
+        }
+        f.Button[35]->click();
+    } else {
+        f.Button[35]->click();
+    }
+    seams_.verifyOneError(message + QStringLiteral(": ") + file + QLatin1Char('.'));
+    QCOMPARE(entries(folder), before);
+    QCOMPARE(fileBytes(precious), std::optional<QByteArray>(old));
+    struct stat at {};
+    QVERIFY(::lstat(QFile::encodeName(file).constData(), &at) == 0);
+    if (kind == 0) {
+        QVERIFY(S_ISFIFO(at.st_mode));
+    } else if (kind == 1 || kind == 2) {
+        QVERIFY(S_ISLNK(at.st_mode));
+    } else {
+        QCOMPARE(fileBytes(file), std::optional<QByteArray>(old));
+    }
 }
 
 void PanelCipherFilesTest::cipherSaveWhereFolderTakesNoNewFile_data() {

@@ -12,12 +12,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
 using namespace morvek;
 using namespace morvek::fixture;
 using morvek::platform::FileDialog;
+using morvek::testing_support::SmallFileSystem;
 
 // Key files: saving, loading, refusing.
 class PanelKeyFilesTest : public QObject {
@@ -272,7 +274,8 @@ void PanelKeyFilesTest::keyLoadCancelled() {
 }
 
 void PanelKeyFilesTest::keyLoadRefusesBadFile_data() {
-    QTest::addColumn<int>("kind"); // 0 nothing there, 1 a folder, 2 a file of these bytes
+    // 0 nothing there, 1 a folder, 2 a file of these bytes, 3 a FIFO
+    QTest::addColumn<int>("kind");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     QByteArray cardByte = reversedKeyBytes();
@@ -281,6 +284,7 @@ void PanelKeyFilesTest::keyLoadRefusesBadFile_data() {
     discByte[33] = 5;
     QTest::newRow("missing file") << 0 << QByteArray() << QStringLiteral("File not found");
     QTest::newRow("directory") << 1 << QByteArray() << QStringLiteral("Is a directory");
+    QTest::newRow("FIFO") << 3 << QByteArray() << QStringLiteral("Not a regular file");
     QTest::newRow("empty file") << 2 << QByteArray() << QStringLiteral("Read beyond end of file");
     QTest::newRow("10-byte file") << 2 << reversedKeyBytes().left(10)
                                   << QStringLiteral("Read beyond end of file");
@@ -301,6 +305,8 @@ void PanelKeyFilesTest::keyLoadRefusesBadFile() {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bad.key")));
     } else if (kind == 2) {
         QVERIFY(writeBytes(path, bytes));
+    } else if (kind == 3) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     }
     auto form = makeForm(nameOf(kEditions[0]));
     TForm1& f = *form;
@@ -329,16 +335,19 @@ void PanelKeyFilesTest::keyLoadRefusesBadFile() {
 }
 
 void PanelKeyFilesTest::keySaveFailure_data() {
-    // 0 missing folder, 1 through a file, 2 a folder, 3 /dev/full; a write
-    // that fails: 4 under a new name, 5 over an existing file
+    // 0 missing folder, 1 through a file, 2 a folder, 3 a device, 4 a FIFO,
+    // 5 a full disk; a write that fails: 6 under a new name, 7 over an
+    // existing file
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
     QTest::newRow("missing folder") << 0 << QStringLiteral("Path not found");
     QTest::newRow("path through a file") << 1 << QStringLiteral("Path not found");
     QTest::newRow("directory") << 2 << QStringLiteral("Is a directory");
-    QTest::newRow("full disk") << 3 << QStringLiteral("Disk full");
-    QTest::newRow("failed write, new name") << 4 << QStringLiteral("File too large");
-    QTest::newRow("failed write, existing file") << 5 << QStringLiteral("File too large");
+    QTest::newRow("device") << 3 << QStringLiteral("Not a regular file: /dev/full");
+    QTest::newRow("FIFO") << 4 << QStringLiteral("Not a regular file");
+    QTest::newRow("full disk") << 5 << QStringLiteral("Disk full");
+    QTest::newRow("failed write, new name") << 6 << QStringLiteral("File too large");
+    QTest::newRow("failed write, existing file") << 7 << QStringLiteral("File too large");
 }
 
 void PanelKeyFilesTest::keySaveFailure() {
@@ -348,10 +357,21 @@ void PanelKeyFilesTest::keySaveFailure() {
     QVERIFY(dir.isValid());
     QVERIFY(writeBytes(dir.filePath(QStringLiteral("file")), "plain"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600) ==
+            0);
+    const SmallFileSystem disk(64);
+    if (kind == 5) {
+        if (!disk.ok()) {
+            QSKIP("no tmpfs can be mounted here (needs root)");
+        }
+        disk.fill();
+    }
+    const QString fullDisk = QFile::decodeName(QByteArray::fromStdString(disk.path()));
     const QStringList before = entries(dir.path());
-    const std::array<QString, 6> paths{
+    const std::array<QString, 8> paths{
         dir.filePath(QStringLiteral("nodir/k.key")), dir.filePath(QStringLiteral("file/k.key")),
         dir.filePath(QStringLiteral("folder")),      QStringLiteral("/dev/full"),
+        dir.filePath(QStringLiteral("fifo")),        fullDisk + QStringLiteral("/k.key"),
         dir.filePath(QStringLiteral("new.key")),     dir.filePath(QStringLiteral("file"))};
     const QString path = paths[static_cast<std::size_t>(kind)];
     auto form = makeForm(nameOf(kEditions[0]));
@@ -364,7 +384,7 @@ void PanelKeyFilesTest::keySaveFailure() {
     const Places positions = positionsOf(f);
 
     seams_.confirm(path);
-    if (kind >= 4) {
+    if (kind >= 6) {
         // Every write fails; a file that the save made is removed again.
         const FileSizeLimit limit(0);
         QVERIFY(limit.ok());
@@ -384,6 +404,9 @@ void PanelKeyFilesTest::keySaveFailure() {
     QVERIFY(positionsOf(f) == positions);
     QCOMPARE(entries(dir.path()), before);
     QCOMPARE(fileBytes(dir.filePath(QStringLiteral("file"))), std::optional<QByteArray>("plain"));
+    if (kind == 5) {
+        QVERIFY(!QFileInfo::exists(path));
+    }
 }
 
 void PanelKeyFilesTest::openDialogOffersLastConfirmedName() {

@@ -7,15 +7,17 @@
 
 namespace morvek::testing_support {
 
-// Acts as an unprivileged user (nobody) for a while, so that permission bits
-// hold for root as well; a user who is no root stays as is. ok() is false
-// only where root may not act as another user.
+// Acts as an unprivileged user (nobody, or the uid and gid given) for a
+// while, so that permission bits hold for root as well; a user who is no root
+// stays as is. ok() is false only where root may not act as another user.
 class Unprivileged {
 public:
-    Unprivileged() {
+    static constexpr uid_t kNobody = 65534;
+
+    explicit Unprivileged(uid_t uid = kNobody, gid_t gid = kNobody) {
         if (::geteuid() == 0) {
-            switched_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
-            ok_ = switched_;
+            switched_ = ::setegid(gid) == 0;
+            ok_ = switched_ && ::seteuid(uid) == 0;
         }
     }
     ~Unprivileged() {
@@ -29,7 +31,6 @@ public:
     bool ok() const { return ok_; }
 
 private:
-    static constexpr uid_t kNobody = 65534;
     bool switched_ = false;
     bool ok_ = true;
 };

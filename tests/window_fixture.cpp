@@ -12,8 +12,6 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-#include <csignal>
-
 namespace morvek::fixture {
 
 QString utf8(const char* s) {
@@ -141,19 +139,6 @@ void whenModal(QObject* scope, std::function<void(QWidget*)> answer, QWidget* ex
 QList<QWidget*> sixKeyControls(const TForm1& form) {
     return {form.Button[41], form.Button[35], form.Button[40],
             form.Button[37], form.Eingabe,    form.Ausgabe};
-}
-
-FileSizeLimit::FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old_;
-    small.rlim_cur = bytes;
-    ok_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
-}
-
-FileSizeLimit::~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
 }
 
 rlim_t addressSpaceInUse() {

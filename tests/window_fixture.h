@@ -8,6 +8,7 @@
 #include "panel/tform1.h"
 #include "platform/file_dialog.h"
 #include "tests/expected_editions.h"
+#include "tests/file_system_helpers.h"
 
 #include <QByteArray>
 #include <QFileDevice>
@@ -84,21 +85,7 @@ void whenModal(QObject* scope, std::function<void(QWidget*)> answer, QWidget* ex
 // The controls that the interleaved random key disables.
 QList<QWidget*> sixKeyControls(const TForm1& form);
 
-// Lowers the file size limit so that writes beyond it fail as on a full disk;
-// the signal that would end the process is ignored meanwhile.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes);
-    ~FileSizeLimit();
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-    bool ok_ = false;
-};
+using testing_support::FileSizeLimit;
 
 // Bytes of address space the process uses now.
 rlim_t addressSpaceInUse();

@@ -1,0 +1,110 @@
+#pragma once
+
+// Qt-free, for the GoogleTest and the Qt Test programs alike: disks that
+// fill up and special files, for the loads' and saves' refusals.
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace morvek::testing_support {
+
+// Lowers the file size limit so that writes beyond it fail as on a full disk;
+// the signal that would end the process is ignored meanwhile.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old_;
+        small.rlim_cur = bytes;
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+// A socket file at `path`, bound; -1 if none could be made.
+inline int bindSocket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) {
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A small tmpfs of its own, for a real full disk; ok() is false where this
+// process may not mount one (no root).
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(unsigned kibibytes) {
+        std::string pattern = "/tmp/morvek-small-fs-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            return;
+        }
+        path_ = pattern;
+        const std::string options = "size=" + std::to_string(kibibytes) + "k,mode=0777";
+        mounted_ = ::mount("morvek-test", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           options.c_str()) == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) {
+            ::umount2(path_.c_str(), MNT_DETACH);
+        }
+        if (!path_.empty()) {
+            ::rmdir(path_.c_str());
+        }
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool ok() const { return mounted_; }
+    const std::string& path() const { return path_; }
+
+    // Takes every free block, so that the next one wanted gives ENOSPC.
+    void fill() const {
+        const std::string filler = path_ + "/.filler";
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        static const char block[4096] = {};
+        std::size_t want = sizeof block;
+        while (fd >= 0 && want > 0) {
+            const ssize_t n = ::write(fd, block, want);
+            if (n <= 0) {
+                want /= 2;
+            }
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+} // namespace morvek::testing_support
