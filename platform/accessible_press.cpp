@@ -91,11 +91,13 @@ public:
         if (!widget()->isEnabled()) {
             return;
         }
-        if (QAbstractButton* b = button()) {
-            b->click();
-        } else {
-            QMetaObject::invokeMethod(widget(), "click", Qt::DirectConnection);
-        }
+        // The caller has its answer before the click runs: a button that
+        // opens a modal dialog or runs a long job would hold it. Posted
+        // calls run in the order pressed; one whose widget is gone by then
+        // is dropped with it.
+        QWidget* w = widget();
+        QMetaObject::invokeMethod(
+            w, [w] { clickNow(w); }, Qt::QueuedConnection);
     }
 
     QStringList keyBindingsForAction(const QString& action) const override {
@@ -109,6 +111,18 @@ public:
     }
 
 private:
+    // As a mouse click would, a control disabled meanwhile does nothing.
+    static void clickNow(QWidget* w) {
+        if (!w->isEnabled()) {
+            return;
+        }
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            b->click();
+        } else {
+            QMetaObject::invokeMethod(w, "click", Qt::DirectConnection);
+        }
+    }
+
     QAbstractButton* button() const { return qobject_cast<QAbstractButton*>(widget()); }
     QString caption() const { return widget()->property("text").toString(); }
     // A checkable control is toggled, every other one pressed, as Qt names them.

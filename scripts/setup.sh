@@ -10,6 +10,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   xvfb xauth x11-utils x11-apps
   openbox wmctrl xdotool
+  dbus-daemon at-spi2-core python3-dbus
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // The window as an outside driver works it through the accessibility
-// interface: every control found by a meaningful name, and every press one
-// click at once, however quick the presses come.
+// interface: every control found by a meaningful name, every press answered
+// before its click runs, and every press one click, in order, however quick
+// the presses come.
 #include "panel/keyboard.h"
 #include "panel/tform1.h"
 #include "tests/window_fixture.h"
@@ -35,6 +36,11 @@ void press(QWidget* w, const QString& action = QAccessibleActionInterface::press
     QAccessibleActionInterface* actions = accessibleOf(w)->actionInterface();
     QVERIFY(actions != nullptr);
     actions->doAction(action);
+}
+
+// What the event loop does between a driver's requests and after them.
+void letEventsRun() {
+    QCoreApplication::processEvents();
 }
 
 QString captionName(const QString& caption) {
@@ -122,14 +128,71 @@ private slots:
         }
     }
 
-    void quickPressesEachClickAtOnce() {
+    // No click inside the press; then every press its own click, in order,
+    // on the same key and across keys.
+    void quickPressesClickInOrder() {
         TForm1& f = open();
         for (const char c : QByteArray("GGGABA")) {
             press(fixture::keyButton(f, c));
         }
         press(f.Button[kSpaceKeyButton]);
+        QCOMPARE(f.InputText, std::string());
+        letEventsRun();
         QCOMPARE(f.InputText, std::string("GGGABA_"));
         QCOMPARE(f.OutputText.size(), std::size_t{7});
+    }
+
+    // A button that opens a modal dialog answers its press before the
+    // dialog is even asked for.
+    void pressAnsweredBeforeDialog_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<platform::FileDialog::Kind>("kind");
+        QTest::newRow("load key") << 39 << platform::FileDialog::Kind::Open;
+        QTest::newRow("save cipher text") << 35 << platform::FileDialog::Kind::Save;
+        QTest::newRow("load cipher text") << 40 << platform::FileDialog::Kind::Open;
+    }
+    void pressAnsweredBeforeDialog() {
+        QFETCH(int, button);
+        QFETCH(platform::FileDialog::Kind, kind);
+        TForm1& f = open();
+        QVERIFY(f.Button[button]->isEnabled());
+        seams_.cancelDialog();
+        press(f.Button[button]);
+        QCOMPARE(seams_.dialogs.size(), 0);
+        letEventsRun();
+        QCOMPARE(seams_.dialogs.size(), 1);
+        QCOMPARE(seams_.dialogs.front().kind, kind);
+        seams_.verifyAllAnswered();
+    }
+
+    // Automatic processing runs after the press is answered, not inside it.
+    void automaticProcessingAfterTheAnswer() {
+        TForm1& f = open();
+        f.Lade->replaceContent(QStringLiteral("GAB"));
+        press(f.Button[41]);
+        QCOMPARE(f.OutputText, std::string());
+        letEventsRun();
+        QCOMPARE(f.OutputText.size(), std::size_t{3});
+    }
+
+    // A control disabled before its queued click runs does nothing, as a
+    // mouse click on it would; one deleted meanwhile is skipped.
+    void controlGoneBeforeItsClick() {
+        TForm1& f = open();
+        press(fixture::keyButton(f, 'A'));
+        fixture::keyButton(f, 'A')->setEnabled(false);
+        press(fixture::keyButton(f, 'B'));
+        letEventsRun();
+        QCOMPARE(f.InputText, std::string("B"));
+
+        press(f.Panel1);
+        f.Panel1->setEnabled(false);
+        letEventsRun();
+        QCOMPARE(f.InputText, std::string("B"));
+
+        press(fixture::keyButton(f, 'G'));
+        form_.reset();
+        letEventsRun();
     }
 
     void disabledKeyAnswersNothing() {
@@ -138,6 +201,7 @@ private slots:
         QVERIFY(!y->isEnabled());
         QVERIFY(!actionsOf(y).contains(QAccessibleActionInterface::pressAction()));
         press(y);
+        letEventsRun();
         QCOMPARE(f.InputText, std::string());
     }
 
@@ -146,18 +210,23 @@ private slots:
         QVERIFY(f.encipherMode());
         QRadioButton* other = f.RadioButton1->isChecked() ? f.RadioButton2 : f.RadioButton1;
         press(other, QAccessibleActionInterface::toggleAction());
+        letEventsRun();
         QVERIFY(other->isChecked());
         QVERIFY(accessibleOf(other)->state().checked);
         QVERIFY(!f.encipherMode());
         press(f.Button[kYKeyButton]);
+        letEventsRun();
         QCOMPARE(f.InputText, std::string("Y"));
     }
 
     void clearingPanelPressable() {
         TForm1& f = open();
         press(fixture::keyButton(f, 'A'));
+        letEventsRun();
         QVERIFY(!f.InputText.empty());
         press(f.Panel1);
+        QCOMPARE(f.InputText, std::string("A"));
+        letEventsRun();
         QCOMPARE(f.InputText, std::string());
         QCOMPARE(f.OutputText, std::string());
         QCOMPARE(f.Eingabe->toPlainText(), QString());

@@ -2,13 +2,16 @@
 
 xvfb_pid=
 display=
+# Where the server names its display; kept here so that a test stopped
+# during the start still removes it.
+display_file=
 
 # start_virtual_display NAME LOG: starts one X server on a display it picks
 # itself (so parallel runs cannot collide) and waits until the display
 # answers; sets xvfb_pid and display. -noreset: a server that resets when its
 # last client leaves refuses a program that connects during the reset.
 start_virtual_display() {
-  local name=$1 log=$2 display_file
+  local name=$1 log=$2
   display_file=$(mktemp)
   Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 \
     3>"$display_file" >"$log" 2>&1 &
@@ -40,4 +43,8 @@ stop_virtual_display() {
     wait "$xvfb_pid" 2>/dev/null || true
   fi
   xvfb_pid=
+  if [ -n "$display_file" ]; then
+    rm -f "$display_file"
+  fi
+  display_file=
 }
