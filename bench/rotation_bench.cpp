@@ -23,15 +23,11 @@ struct Setup {
     std::vector<std::int32_t> input;
     std::vector<std::uint8_t> inputBytes;
 
-    Setup(SteppingFn stepping, bool encipher) : machine(stepping) {
+    Setup(const Stepping& stepping, bool encipher) : machine(stepping) {
         std::mt19937 generator(20240601);
         panel.discs = {2, 0, 4, 1, 3};
         std::shuffle(panel.card.begin(), panel.card.end(), generator);
-        // What the key check does before the initialisation.
-        for (int k = 1; k <= kSymbolCount; ++k) {
-            machine.KeyCardPerm[k] = checkedByte(panel.keyCardIndex(k));
-        }
-        machine.Init(panel);
+        acceptKey(machine, panel);
         panel.encipher = encipher;
         std::uniform_int_distribution<int> symbol(1, kSymbolCount);
         input.resize(kSymbolsPerRun);
@@ -43,7 +39,7 @@ struct Setup {
 };
 
 // One iteration enciphers (range 1) or deciphers (range 0) a million symbols.
-void rotation(benchmark::State& state, SteppingFn stepping) {
+void rotation(benchmark::State& state, const Stepping& stepping) {
     Setup setup(stepping, state.range(0) != 0);
     std::uint64_t checksum = 0;
     for (auto _ : state) {
@@ -60,11 +56,11 @@ void rotation(benchmark::State& state, SteppingFn stepping) {
 }
 
 // The same million symbols as one run.
-template <SteppingFn Step> void run(benchmark::State& state) {
-    Setup setup(Step, state.range(0) != 0);
+void run(benchmark::State& state, const Stepping& stepping) {
+    Setup setup(stepping, state.range(0) != 0);
     std::vector<std::uint8_t> out(kSymbolsPerRun);
     for (auto _ : state) {
-        const std::size_t done = setup.machine.Run<Step>(setup.panel, setup.inputBytes, out);
+        const std::size_t done = setup.machine.Run(setup.panel, setup.inputBytes, out);
         benchmark::DoNotOptimize(done);
         benchmark::DoNotOptimize(out.data());
     }
@@ -74,24 +70,22 @@ template <SteppingFn Step> void run(benchmark::State& state) {
 }
 
 void BM_RotationChained(benchmark::State& state) {
-    rotation(state, chainedStepping);
+    rotation(state, kChainedStepping);
 }
 void BM_RotationInterleaved(benchmark::State& state) {
-    rotation(state, interleavedStepping);
+    rotation(state, kInterleavedStepping);
+}
+void BM_RunChained(benchmark::State& state) {
+    run(state, kChainedStepping);
+}
+void BM_RunInterleaved(benchmark::State& state) {
+    run(state, kInterleavedStepping);
 }
 
 BENCHMARK(BM_RotationChained)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotationInterleaved)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(run<chainedStepping>)
-    ->Name("BM_RunChained")
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(run<interleavedStepping>)
-    ->Name("BM_RunInterleaved")
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunChained)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunInterleaved)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace morvek

@@ -113,11 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         s = static_cast<int>(key.next() % kPositionCount);
     }
 
-    Machine machine(interleaved ? interleavedStepping : chainedStepping);
-    for (int k = 1; k <= kSymbolCount; ++k) {
-        machine.KeyCardPerm[k] = checkedByte(panel.keyCardIndex(k));
-    }
-    machine.Init(panel);
+    Machine machine(interleaved ? kInterleavedStepping : kChainedStepping);
+    acceptKey(machine, panel);
 
     panel.pos = start;
     panel.encipher = true;

@@ -21,4 +21,6 @@ inline void interleavedStepping(const Machine& machine, Positions& positions) {
     }
 }
 
+inline constexpr Stepping kInterleavedStepping = Machine::stage<interleavedStepping>();
+
 } // namespace morvek

@@ -13,7 +13,7 @@ constexpr int wrap(int v) {
 
 } // namespace
 
-Machine::Machine(SteppingFn stepping) : stepping_(stepping) {
+Machine::Machine(const Stepping& stepping) : stepping_(stepping) {
     buildPassages();
 }
 
@@ -93,6 +93,17 @@ void Machine::Init(PanelSettings& panel) {
     }
 }
 
+void takeKeyCard(Machine& machine, const PanelSettings& panel) {
+    for (int k = 1; k <= kSymbolCount; ++k) {
+        machine.KeyCardPerm[k] = checkedByte(panel.keyCardIndex(k));
+    }
+}
+
+void acceptKey(Machine& machine, PanelSettings& panel) {
+    takeKeyCard(machine, panel);
+    machine.Init(panel);
+}
+
 bool Machine::runnable(const Positions& positions) const {
     for (int p = 1; p <= kPlaceCount; ++p) {
         const int disc = KeyRecord.DiscOrder[p];
@@ -136,7 +147,7 @@ void Machine::Rotation(PanelSettings& panel) {
     // Stepped in place: a copy of the positions just read would be one wide
     // load over the narrow stores that delivered them, which waits for the
     // stores to drain.
-    stepping_(*this, at);
+    stepping_.step(*this, at);
     for (int p = 1; p <= kPlaceCount; ++p) {
         if (at[p] != before[static_cast<std::size_t>(p - 1)]) {
             panel.setPositionIndex(p, at[p]);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 
 namespace morvek {
 
@@ -36,6 +35,14 @@ class Machine;
 // The stage that moves the discs after each symbol; `positions` holds the
 // positions the symbol was enciphered at and receives the new ones.
 using SteppingFn = void (*)(const Machine& machine, Positions& positions);
+
+// A stepping stage and the run of symbols built around it, so that a run
+// always steps as the machine does and inlines its stage.
+struct Stepping {
+    SteppingFn step;
+    std::size_t (Machine::*run)(PanelSettings& panel, std::span<const std::uint8_t> symbols,
+                                std::span<std::uint8_t> out);
+};
 
 // One disc at one dial offset: the offset on entering, the wiring (forward,
 // or its inverse backward) and the offset on leaving, as one look-up by the
@@ -70,7 +77,13 @@ inline int throughDiscs(const Route& route, int v, int& saved) {
 // The machine's state and tables, zero until the first Init.
 class Machine {
 public:
-    explicit Machine(SteppingFn stepping);
+    explicit Machine(const Stepping& stepping);
+
+    // The stepping of a stage function; a scheme's own constant names it
+    // (kChainedStepping, kInterleavedStepping).
+    template <SteppingFn Step> static constexpr Stepping stage() {
+        return {Step, &Machine::runWith<Step>};
+    }
 
     TKeyRecord KeyRecord{};
     Array1<std::uint8_t, kSymbolCount> KeyCardPerm{};
@@ -112,11 +125,10 @@ public:
     // run of at least one symbol, InputSymbol, CipherValue, SavedValue, the
     // Y symbol's entry and the positions are what the last Rotation of
     // those symbols leaves; a run of none changes nothing.
-    // Step must be the machine's own stepping stage (std::logic_error
-    // otherwise); it is a parameter so that the run inlines it.
-    template <SteppingFn Step>
     std::size_t Run(PanelSettings& panel, std::span<const std::uint8_t> symbols,
-                    std::span<std::uint8_t> out);
+                    std::span<std::uint8_t> out) {
+        return (this->*stepping_.run)(panel, symbols, out);
+    }
 
     // The fold, on CipherValue in place.
     void Test() { CipherValue = fold(CipherValue); }
@@ -137,6 +149,10 @@ public:
     int discRow(int place) const { return checkedRange(KeyRecord.DiscOrder[place], 0, 4) + 1; }
 
 private:
+    template <SteppingFn Step>
+    std::size_t runWith(PanelSettings& panel, std::span<const std::uint8_t> symbols,
+                        std::span<std::uint8_t> out);
+
     // Decipher offsets are encipher offsets at the dial 31 - s.
     static int dial(int position, bool encipher) {
         return encipher ? position : kSymbolCount - position;
@@ -155,7 +171,7 @@ private:
     // The merged rows from DiscWiring and DiscWiringInverse as they stand.
     void buildPassages();
 
-    SteppingFn stepping_;
+    Stepping stepping_;
     // Built from the wirings whenever Init has written them (nothing else
     // does), and from the zero tables at construction. Indexed by disc, not
     // by place, so that any disc order finds them current, also one that a
@@ -166,6 +182,15 @@ private:
     // unpaired symbol onto itself) and out again.
     std::array<std::array<std::array<std::uint8_t, 32>, kSymbolCount + 1>, kDiscCount> turns_{};
 };
+
+// The card that the panel's key-card lists show, into KeyCardPerm, as the
+// key check takes it. Raises RangeError for a list without selection; the
+// entries before it are taken.
+void takeKeyCard(Machine& machine, const PanelSettings& panel);
+
+// A key as an accepted key check leaves it: takeKeyCard, then Init, with
+// their errors.
+void acceptKey(Machine& machine, PanelSettings& panel);
 
 // The three operations on a place that both stepping schemes use. Positions
 // outside 0..30 raise RangeError. Inline: every symbol runs several of them.
@@ -207,12 +232,11 @@ inline void chainedStepping(const Machine& machine, Positions& positions) {
     forwardStep(positions, 5);
 }
 
+inline constexpr Stepping kChainedStepping = Machine::stage<chainedStepping>();
+
 template <SteppingFn Step>
-std::size_t Machine::Run(PanelSettings& panel, std::span<const std::uint8_t> symbols,
-                         std::span<std::uint8_t> out) {
-    if (stepping_ != Step) {
-        throw std::logic_error("a run with another stepping stage than the machine's");
-    }
+std::size_t Machine::runWith(PanelSettings& panel, std::span<const std::uint8_t> symbols,
+                             std::span<std::uint8_t> out) {
     if (symbols.empty()) {
         return 0;
     }

@@ -1,6 +1,5 @@
 #include "panel/tform1.h"
 
-#include "interleaved/interleaved_stepping.h"
 #include "keys/key_check.h"
 #include "keys/key_file.h"
 #include "keys/random_key.h"
@@ -64,9 +63,7 @@ void TForm1::Button38Click() {
     ErrorCount = 0;
     KeyCardValid = 0;
     DiscsValid = 0;
-    for (int k = 1; k <= kSymbolCount; ++k) {
-        machine.KeyCardPerm[k] = checkedByte(keyCardIndex(k));
-    }
+    takeKeyCard(machine, *this);
     ErrorCount = countCardErrors(machine.KeyCardPerm);
     if (ErrorCount > 0) {
         Ausgabe->clearLines();
@@ -247,9 +244,7 @@ void TForm1::Button41Click() {
         std::size_t done = 0;
         while (done < symbols.size()) {
             const std::span<const std::uint8_t> rest = std::span(symbols).subspan(done);
-            const std::size_t ran = edition_.stepping == SteppingScheme::Interleaved
-                                        ? machine.Run<interleavedStepping>(*this, rest, out)
-                                        : machine.Run<chainedStepping>(*this, rest, out);
+            const std::size_t ran = machine.Run(*this, rest, out);
             if (ran > 0) {
                 InputText.append(keyed, done, ran);
                 for (std::size_t i = 0; i < ran; ++i) {

@@ -151,6 +151,6 @@ inline QString uiText(const char* utf8) {
 }
 
 // The stepping stage of an edition's scheme.
-SteppingFn steppingOf(SteppingScheme scheme);
+const Stepping& steppingOf(SteppingScheme scheme);
 
 } // namespace morvek

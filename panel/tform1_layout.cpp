@@ -42,8 +42,8 @@ QFont designFont(const QStringList& families, int pixels, double scale) {
 
 } // namespace
 
-SteppingFn steppingOf(SteppingScheme scheme) {
-    return scheme == SteppingScheme::Interleaved ? interleavedStepping : chainedStepping;
+const Stepping& steppingOf(SteppingScheme scheme) {
+    return scheme == SteppingScheme::Interleaved ? kInterleavedStepping : kChainedStepping;
 }
 
 int TForm1::keyCardLabelNumber(int symbol) {

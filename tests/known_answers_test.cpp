@@ -50,19 +50,18 @@ struct MachineRun {
 // The machine as the window drives it after an accepted key check: the key
 // file's record on the lists, Init, then the start positions and one
 // Rotation per character ("_" is the Y symbol).
-MachineRun runMachine(SteppingFn stepping, const KeyBytes& key, const Places& start, bool encipher,
-                      const std::string& input) {
+MachineRun runMachine(const Stepping& stepping, const KeyBytes& key, const Places& start,
+                      bool encipher, const std::string& input) {
     const TKeyRecord record = decodeKeyRecord(key);
     ArrayPanel panel;
     Machine m(stepping);
     for (int k = 1; k <= kSymbolCount; ++k) {
         panel.card[static_cast<std::size_t>(k - 1)] = record.KeyCard[k];
-        m.KeyCardPerm[k] = record.KeyCard[k];
     }
     for (int p = 1; p <= kPlaceCount; ++p) {
         panel.discs[static_cast<std::size_t>(p - 1)] = record.DiscOrder[p];
     }
-    m.Init(panel);
+    acceptKey(m, panel);
     panel.pos = start;
     panel.encipher = encipher;
 
@@ -80,13 +79,9 @@ MachineRun runMachine(SteppingFn stepping, const KeyBytes& key, const Places& st
     return run;
 }
 
-SteppingFn steppingOf(bool interleaved) {
-    return interleaved ? interleavedStepping : chainedStepping;
-}
-
 struct KnownAnswer {
     const char* name;
-    bool interleaved;
+    const Stepping* stepping;
     const KeyBytes* key;
     Places start;
     bool encipher;
@@ -98,7 +93,7 @@ struct KnownAnswer {
 // Start positions chosen so that every place moves within the text.
 const KnownAnswer kKnownAnswers[] = {
     {"ChainedMaintenanceEncipher",
-     false,
+     &kChainedStepping,
      &kMaintenanceKey,
      {7, 13, 20, 30, 29},
      true,
@@ -106,7 +101,7 @@ const KnownAnswer kKnownAnswers[] = {
      "8A2SUTZE5HE577VOENQSFUFIP5Z7LTI65KENDKFOL796ECOOMM3IDM3TTDHVG7T7L3T8P4R",
      {16, 2, 21, 29, 30}},
     {"ChainedMaintenanceDecipher",
-     false,
+     &kChainedStepping,
      &kMaintenanceKey,
      {7, 13, 20, 30, 29},
      false,
@@ -114,7 +109,7 @@ const KnownAnswer kKnownAnswers[] = {
      kPlain,
      {16, 2, 21, 29, 30}},
     {"ChainedKeyBEncipher",
-     false,
+     &kChainedStepping,
      &kKeyB,
      {12, 25, 19, 23, 26},
      true,
@@ -122,7 +117,7 @@ const KnownAnswer kKnownAnswers[] = {
      "VTU9DBVG2IUOCATSUZENLAEEOYQORUP6NH24MYQTEKRULO7SEIENE5O4IKE47TYTA3F95OS",
      {21, 10, 21, 22, 27}},
     {"ChainedKeyBDecipher",
-     false,
+     &kChainedStepping,
      &kKeyB,
      {12, 25, 19, 23, 26},
      false,
@@ -130,7 +125,7 @@ const KnownAnswer kKnownAnswers[] = {
      kPlain,
      {21, 10, 21, 22, 27}},
     {"ChainedKeyCEncipher",
-     false,
+     &kChainedStepping,
      &kKeyC,
      {8, 12, 9, 22, 17},
      true,
@@ -138,7 +133,7 @@ const KnownAnswer kKnownAnswers[] = {
      "KBG923KVNC98HR6LFP5NHB5P9HR3ASZIFZ98L3LEZZN7SYRLI6ILN9H9MD8QMO76IZU3TCQ",
      {17, 1, 12, 21, 18}},
     {"ChainedKeyCDecipher",
-     false,
+     &kChainedStepping,
      &kKeyC,
      {8, 12, 9, 22, 17},
      false,
@@ -146,7 +141,7 @@ const KnownAnswer kKnownAnswers[] = {
      kPlain,
      {17, 1, 12, 21, 18}},
     {"InterleavedMaintenanceEncipher",
-     true,
+     &kInterleavedStepping,
      &kMaintenanceKey,
      {18, 19, 22, 13, 19},
      true,
@@ -154,7 +149,7 @@ const KnownAnswer kKnownAnswers[] = {
      "4LZTK253AQYLDPU3G5DDM27EH7O7IVPOP7DGLABCNF5MCSDYQP6HMYHKQR6Z2RU3B9FH4UT",
      {27, 10, 3, 6, 21}},
     {"InterleavedMaintenanceDecipher",
-     true,
+     &kInterleavedStepping,
      &kMaintenanceKey,
      {18, 19, 22, 13, 19},
      false,
@@ -162,7 +157,7 @@ const KnownAnswer kKnownAnswers[] = {
      kPlain,
      {27, 10, 3, 6, 21}},
     {"InterleavedKeyBEncipher",
-     true,
+     &kInterleavedStepping,
      &kKeyB,
      {13, 11, 12, 17, 10},
      true,
@@ -170,7 +165,7 @@ const KnownAnswer kKnownAnswers[] = {
      "HSQ5DRS5YHCAN7TBL23IPBPEVLU2C4HN5GLUOQHPIVPGABTEDBSQE2U3SH9YRMOPBYKTRGI",
      {22, 2, 27, 8, 12}},
     {"InterleavedKeyBDecipher",
-     true,
+     &kInterleavedStepping,
      &kKeyB,
      {13, 11, 12, 17, 10},
      false,
@@ -178,7 +173,7 @@ const KnownAnswer kKnownAnswers[] = {
      kPlain,
      {22, 2, 27, 8, 12}},
     {"InterleavedKeyCEncipher",
-     true,
+     &kInterleavedStepping,
      &kKeyC,
      {8, 29, 21, 18, 10},
      true,
@@ -186,7 +181,7 @@ const KnownAnswer kKnownAnswers[] = {
      "9PV5TT8GK5HAAHIERV5HMSSZGF6FGSYLR5G836QQUQTMU3L4ZM6US54ZNPVC9CENGD4UVG6",
      {17, 20, 1, 3, 26}},
     {"InterleavedKeyCDecipher",
-     true,
+     &kInterleavedStepping,
      &kKeyC,
      {8, 29, 21, 18, 10},
      false,
@@ -203,8 +198,7 @@ class KnownAnswers : public testing::TestWithParam<KnownAnswer> {};
 
 TEST_P(KnownAnswers, OutputAndEndPositions) {
     const KnownAnswer& a = GetParam();
-    const MachineRun run =
-        runMachine(steppingOf(a.interleaved), *a.key, a.start, a.encipher, a.input);
+    const MachineRun run = runMachine(*a.stepping, *a.key, a.start, a.encipher, a.input);
     EXPECT_EQ(run.output, a.output);
     EXPECT_EQ(run.end, a.end);
     // Places 3 to 5 moved, so their discs' wirings and notches are in play.
@@ -222,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Recorded, KnownAnswers, testing::ValuesIn(kKnownAnswers
 // places move often enough that every disc's notches come into play.
 struct LongRun {
     const char* name;
-    bool interleaved;
+    const Stepping* stepping;
     const KeyBytes* key;
     Places end;
     const char* lastOutput; // the last 40 characters
@@ -230,24 +224,32 @@ struct LongRun {
 
 const LongRun kLongRuns[] = {
     {"ChainedMaintenance",
-     false,
+     &kChainedStepping,
      &kMaintenanceKey,
      {8, 4, 25, 5, 9},
      "5DV9TUYMFZ8PTMNTGLMUE7YQH874RUTSKOUT4DR2"},
-    {"ChainedKeyB", false, &kKeyB, {8, 21, 5, 2, 9}, "N6BP92P8TG2PYSKHI5LIC3S6OQ5N4S2FPZ4UPZK9"},
-    {"ChainedKeyC", false, &kKeyC, {8, 4, 28, 27, 9}, "2LUZSZ63VBN4T3ZSZ8UBTAY46KYQAR6AZ3Z2998V"},
+    {"ChainedKeyB",
+     &kChainedStepping,
+     &kKeyB,
+     {8, 21, 5, 2, 9},
+     "N6BP92P8TG2PYSKHI5LIC3S6OQ5N4S2FPZ4UPZK9"},
+    {"ChainedKeyC",
+     &kChainedStepping,
+     &kKeyC,
+     {8, 4, 28, 27, 9},
+     "2LUZSZ63VBN4T3ZSZ8UBTAY46KYQAR6AZ3Z2998V"},
     {"InterleavedMaintenance",
-     true,
+     &kInterleavedStepping,
      &kMaintenanceKey,
      {8, 8, 12, 18, 20},
      "RESQ34T6DC94RFGZ8P6Y6H6I36N5PQNOH5B9LH3B"},
     {"InterleavedKeyB",
-     true,
+     &kInterleavedStepping,
      &kKeyB,
      {8, 8, 26, 11, 29},
      "EROQOMFYFK5EAIIMKDNAYGVL5RAACU5AUKK82PGE"},
     {"InterleavedKeyC",
-     true,
+     &kInterleavedStepping,
      &kKeyC,
      {8, 8, 12, 21, 30},
      "F3T4HL2KO9BQ76SBNAGGNAROZY6NN9SOTPOCSMZ8"},
@@ -265,7 +267,7 @@ TEST_P(KnownLongRuns, EndPositionsAndLastOutput) {
     for (int i = 0; i < 3100; ++i) {
         input += kSymbolOrder[static_cast<std::size_t>((i * 7 + i / 31) % kSymbolCount)];
     }
-    const MachineRun run = runMachine(steppingOf(r.interleaved), *r.key, kAllA, true, input);
+    const MachineRun run = runMachine(*r.stepping, *r.key, kAllA, true, input);
     EXPECT_EQ(run.end, r.end);
     EXPECT_EQ(run.output.substr(run.output.size() - 40), r.lastOutput);
 }
@@ -292,11 +294,8 @@ TEST(KnownKeyFile, MaintenanceKeyBytes) {
         panel.discs[static_cast<std::size_t>(p - 1)] =
             kMaintenanceDiscs[static_cast<std::size_t>(p - 1)];
     }
-    Machine m(chainedStepping);
-    for (int k = 1; k <= kSymbolCount; ++k) {
-        m.KeyCardPerm[k] = static_cast<std::uint8_t>(panel.card[static_cast<std::size_t>(k - 1)]);
-    }
-    m.Init(panel);
+    Machine m(kChainedStepping);
+    acceptKey(m, panel);
 
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("known_answers_" + std::to_string(::getpid()));

@@ -1,6 +1,6 @@
-#include "interleaved/interleaved_stepping.h"
 #include "machine/array_panel.h"
 #include "machine/machine.h"
+#include "tests/stepping_schemes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,29 +14,6 @@
 
 namespace morvek {
 namespace {
-
-enum class Scheme { Chained, Interleaved };
-
-void PrintTo(Scheme s, std::ostream* os) {
-    *os << (s == Scheme::Chained ? "chained" : "interleaved");
-}
-
-SteppingFn steppingOf(Scheme s) {
-    return s == Scheme::Chained ? chainedStepping : interleavedStepping;
-}
-
-std::size_t runOf(Scheme s, Machine& m, PanelSettings& panel, std::span<const std::uint8_t> symbols,
-                  std::span<std::uint8_t> out) {
-    return s == Scheme::Chained ? m.Run<chainedStepping>(panel, symbols, out)
-                                : m.Run<interleavedStepping>(panel, symbols, out);
-}
-
-void acceptCard(Machine& m, ArrayPanel& panel) {
-    for (int k = 1; k <= kSymbolCount; ++k) {
-        m.KeyCardPerm[k] = checkedByte(panel.card[static_cast<std::size_t>(k - 1)]);
-    }
-    m.Init(panel);
-}
 
 // Everything a step leaves that a run must leave the same.
 struct EndState {
@@ -83,9 +60,9 @@ Stepped symbolBySymbol(Machine& m, ArrayPanel& panel, const std::vector<std::uin
 }
 
 // The window's way: a run, and the symbol it does not take through Rotation.
-Stepped asARun(Scheme s, Machine& m, ArrayPanel& panel, const std::vector<std::uint8_t>& symbols) {
+Stepped asARun(Machine& m, ArrayPanel& panel, const std::vector<std::uint8_t>& symbols) {
     std::vector<std::uint8_t> out(symbols.size());
-    const std::size_t done = runOf(s, m, panel, symbols, out);
+    const std::size_t done = m.Run(panel, symbols, out);
     Stepped result{{out.begin(), out.begin() + static_cast<std::ptrdiff_t>(done)}, {}};
     if (done < symbols.size()) {
         m.InputSymbol = symbols[done];
@@ -112,8 +89,8 @@ TEST_P(RunTest, MatchesRotationSymbolBySymbol) {
         } else {
             std::shuffle(panel.discs.begin(), panel.discs.end(), rng);
         }
-        Machine stepped(steppingOf(GetParam()));
-        acceptCard(stepped, panel);
+        Machine stepped(*GetParam().stepping);
+        acceptKey(stepped, panel);
         Machine run = stepped;
         std::array<int, kPlaceCount> start{};
         for (int& s : start) {
@@ -129,7 +106,7 @@ TEST_P(RunTest, MatchesRotationSymbolBySymbol) {
         panel.pos = start;
         runPanel.pos = start;
         const Stepped expected = symbolBySymbol(stepped, panel, symbols);
-        const Stepped got = asARun(GetParam(), run, runPanel, symbols);
+        const Stepped got = asARun(run, runPanel, symbols);
         ASSERT_FALSE(expected.failedAt);
         EXPECT_FALSE(got.failedAt) << "key " << key;
         EXPECT_EQ(got.out, expected.out) << "key " << key;
@@ -159,8 +136,8 @@ TEST_P(RunErrorTest, StopsWhereSymbolBySymbolStops) {
     std::mt19937 rng(77);
     ArrayPanel panel;
     std::shuffle(panel.card.begin(), panel.card.end(), rng);
-    Machine stepped(steppingOf(scheme));
-    acceptCard(stepped, panel);
+    Machine stepped(*scheme.stepping);
+    acceptKey(stepped, panel);
     panel.pos = {4, c.startPosition < 0 ? 19 : c.startPosition, 30, 0, 11};
     panel.encipher = false;
 
@@ -185,7 +162,7 @@ TEST_P(RunErrorTest, StopsWhereSymbolBySymbolStops) {
     ArrayPanel runPanel = panel;
 
     const Stepped expected = symbolBySymbol(stepped, panel, symbols);
-    const Stepped got = asARun(scheme, run, runPanel, symbols);
+    const Stepped got = asARun(run, runPanel, symbols);
     ASSERT_EQ(expected.failedAt, std::optional<std::size_t>(c.at));
     EXPECT_EQ(got.failedAt, expected.failedAt);
     EXPECT_EQ(got.out, expected.out);
@@ -203,11 +180,10 @@ const ErrorCase kErrorCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunErrorTest,
-                         testing::Combine(testing::Values(Scheme::Chained, Scheme::Interleaved),
+                         testing::Combine(testing::ValuesIn(kSchemes),
                                           testing::ValuesIn(kErrorCases)),
                          [](const auto& info) {
-                             return (std::get<0>(info.param) == Scheme::Chained ? "Chained_"
-                                                                                : "Interleaved_") +
+                             return std::string(std::get<0>(info.param).name) + "_" +
                                     std::get<1>(info.param).name;
                          });
 
@@ -218,8 +194,8 @@ TEST_P(RunTest, DiscOrderWrittenWithoutInitIsUsedAtOnce) {
     std::uniform_int_distribution<int> symbol(1, kSymbolCount);
     ArrayPanel panel;
     std::shuffle(panel.card.begin(), panel.card.end(), rng);
-    Machine loaded(steppingOf(GetParam()));
-    acceptCard(loaded, panel);
+    Machine loaded(*GetParam().stepping);
+    acceptKey(loaded, panel);
     std::vector<std::uint8_t> symbols(800);
     for (std::uint8_t& s : symbols) {
         s = static_cast<std::uint8_t>(symbol(rng));
@@ -233,8 +209,8 @@ TEST_P(RunTest, DiscOrderWrittenWithoutInitIsUsedAtOnce) {
         }
         ArrayPanel initPanel = panel;
         initPanel.discs = order;
-        Machine initialised(steppingOf(GetParam()));
-        acceptCard(initialised, initPanel);
+        Machine initialised(*GetParam().stepping);
+        acceptKey(initialised, initPanel);
         for (const bool encipher : {true, false}) {
             for (const bool asRun : {false, true}) {
                 ArrayPanel a = panel;
@@ -242,8 +218,7 @@ TEST_P(RunTest, DiscOrderWrittenWithoutInitIsUsedAtOnce) {
                 a.encipher = b.encipher = encipher;
                 a.pos = b.pos = {5, 29, 30, 0, 13};
                 Machine m = loaded;
-                const Stepped got =
-                    asRun ? asARun(GetParam(), m, a, symbols) : symbolBySymbol(m, a, symbols);
+                const Stepped got = asRun ? asARun(m, a, symbols) : symbolBySymbol(m, a, symbols);
                 const Stepped expected = symbolBySymbol(initialised, b, symbols);
                 EXPECT_EQ(got.out, expected.out)
                     << "order " << order[0] << order[1] << order[2] << order[3] << order[4]
@@ -255,34 +230,20 @@ TEST_P(RunTest, DiscOrderWrittenWithoutInitIsUsedAtOnce) {
 }
 
 TEST_P(RunTest, RunsNothingBeforeTheFirstInit) {
-    Machine m(steppingOf(GetParam()));
+    Machine m(*GetParam().stepping);
     ArrayPanel panel;
     for (int k = 1; k <= kSymbolCount; ++k) {
         m.KeyCardPerm[k] = static_cast<std::uint8_t>(k);
     }
     const std::vector<std::uint8_t> symbols(10, 4);
     std::vector<std::uint8_t> out(symbols.size());
-    EXPECT_EQ(runOf(GetParam(), m, panel, symbols, out), 0u);
+    EXPECT_EQ(m.Run(panel, symbols, out), 0u);
     EXPECT_EQ(panel.positionWrites, 0);
     EXPECT_EQ(m.SymbolChars[kSymbolY], '\0');
 }
 
-TEST_P(RunTest, AnotherSteppingStageIsRefused) {
-    Machine m(steppingOf(GetParam()));
-    ArrayPanel panel;
-    acceptCard(m, panel);
-    const std::vector<std::uint8_t> symbols(3, 4);
-    std::vector<std::uint8_t> out(symbols.size());
-    const Scheme other = GetParam() == Scheme::Chained ? Scheme::Interleaved : Scheme::Chained;
-    EXPECT_THROW(runOf(other, m, panel, symbols, out), std::logic_error);
-    EXPECT_EQ(panel.pos, (std::array<int, kPlaceCount>{kPositionA, kPositionA, kPositionA,
-                                                       kPositionA, kPositionA}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Schemes, RunTest, testing::Values(Scheme::Chained, Scheme::Interleaved),
-                         [](const auto& info) {
-                             return info.param == Scheme::Chained ? "Chained" : "Interleaved";
-                         });
+INSTANTIATE_TEST_SUITE_P(Schemes, RunTest, testing::ValuesIn(kSchemes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace morvek

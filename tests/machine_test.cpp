@@ -2,6 +2,7 @@
 #include "machine/array_panel.h"
 #include "machine/machine.h"
 #include "machine/tables.h"
+#include "tests/stepping_schemes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,6 @@ namespace morvek {
 namespace {
 
 using FakePanel = ArrayPanel;
-
-// What the key check does before Init: the card into KeyCardPerm.
-void acceptCard(Machine& m, FakePanel& panel) {
-    for (int k = 1; k <= kSymbolCount; ++k) {
-        m.KeyCardPerm[k] = checkedByte(panel.card[k - 1]);
-    }
-    m.Init(panel);
-}
 
 int encipherOne(Machine& m, FakePanel& panel, int symbol) {
     m.InputSymbol = symbol;
@@ -102,7 +95,7 @@ void PrintTo(const FoldCase& c, std::ostream* os) {
 
 class FoldTest : public testing::TestWithParam<FoldCase> {};
 TEST_P(FoldTest, OneCorrectionAtMost) {
-    Machine m(chainedStepping);
+    Machine m(kChainedStepping);
     m.CipherValue = GetParam().in;
     m.Test();
     EXPECT_EQ(m.CipherValue, GetParam().out);
@@ -139,7 +132,7 @@ TEST(Steps, WrapAround) {
 
 class InitTest : public testing::Test {
 protected:
-    Machine m{chainedStepping};
+    Machine m{kChainedStepping};
     FakePanel panel;
 };
 
@@ -148,7 +141,7 @@ TEST_F(InitTest, CapturesKeyBuildsInversesAndTurnsDiscsToA) {
     std::shuffle(panel.card.begin(), panel.card.end(), rng);
     panel.discs = {4, 2, 0, 3, 1};
     panel.pos = {3, 4, 5, 6, 7};
-    acceptCard(m, panel);
+    acceptKey(m, panel);
 
     for (int k = 1; k <= 31; ++k) {
         EXPECT_EQ(m.KeyRecord.KeyCard[k], panel.card[k - 1]);
@@ -170,19 +163,19 @@ TEST_F(InitTest, CapturesKeyBuildsInversesAndTurnsDiscsToA) {
 }
 
 TEST_F(InitTest, TablesComeOutTheSameWhateverTheSettings) {
-    acceptCard(m, panel);
+    acceptKey(m, panel);
     const auto wiring = m.DiscWiring;
     const auto notches = m.NotchTable;
     panel.card = {};
     std::iota(panel.card.rbegin(), panel.card.rend(), 1);
     panel.discs = {1, 1, 1, 1, 1};
-    acceptCard(m, panel);
+    acceptKey(m, panel);
     EXPECT_EQ(m.DiscWiring, wiring);
     EXPECT_EQ(m.NotchTable, notches);
 }
 
 TEST_F(InitTest, ListWithoutSelectionTouchesNeitherTablesNorPositions) {
-    acceptCard(m, panel);
+    acceptKey(m, panel);
     panel.pos = {1, 2, 3, 4, 5};
     const auto inverse = m.KeyCardInverse;
     const auto wiring = m.DiscWiring;
@@ -209,25 +202,14 @@ TEST_F(InitTest, ListWithoutSelectionTouchesNeitherTablesNorPositions) {
 }
 
 TEST_F(InitTest, CardThatIsNoPermutationKeepsTheOldInverse) {
-    acceptCard(m, panel);
+    acceptKey(m, panel);
     const auto inverse = m.KeyCardInverse;
     m.KeyCardPerm[5] = 0;
     EXPECT_THROW(m.Init(panel), RangeError);
     EXPECT_EQ(m.KeyCardInverse, inverse);
 }
 
-enum class Scheme { Chained, Interleaved };
-
-void PrintTo(Scheme s, std::ostream* os) {
-    *os << (s == Scheme::Chained ? "chained" : "interleaved");
-}
-
-class RotationTest : public testing::TestWithParam<Scheme> {
-protected:
-    static SteppingFn stepping(Scheme s) {
-        return s == Scheme::Chained ? chainedStepping : interleavedStepping;
-    }
-};
+class RotationTest : public testing::TestWithParam<Scheme> {};
 
 // Deciphering the output from the same start gives back the input, and both
 // runs end at the same positions; also with a disc named in several places.
@@ -237,7 +219,7 @@ TEST_P(RotationTest, DecipherInvertsEncipherForManyKeys) {
     std::uniform_int_distribution<int> position(0, 30);
     std::uniform_int_distribution<int> disc(0, 4);
     for (int key = 0; key < 60; ++key) {
-        Machine m(stepping(GetParam()));
+        Machine m(*GetParam().stepping);
         FakePanel panel;
         std::shuffle(panel.card.begin(), panel.card.end(), rng);
         if (key % 3 == 0) {
@@ -247,7 +229,7 @@ TEST_P(RotationTest, DecipherInvertsEncipherForManyKeys) {
         } else {
             std::shuffle(panel.discs.begin(), panel.discs.end(), rng);
         }
-        acceptCard(m, panel);
+        acceptKey(m, panel);
         std::array<int, 5> start{};
         for (int& s : start) {
             s = position(rng);
@@ -280,11 +262,11 @@ TEST_P(RotationTest, DecipherInvertsEncipherForManyKeys) {
 TEST_P(RotationTest, AtPositionsZeroEncipherIsAnInvolutionWithOneFixedPoint) {
     std::mt19937 rng(99);
     for (int key = 0; key < 20; ++key) {
-        Machine m(stepping(GetParam()));
+        Machine m(*GetParam().stepping);
         FakePanel panel;
         std::shuffle(panel.card.begin(), panel.card.end(), rng);
         std::shuffle(panel.discs.begin(), panel.discs.end(), rng);
-        acceptCard(m, panel);
+        acceptKey(m, panel);
         int fixedPoints = 0;
         for (int s = 1; s <= 31; ++s) {
             panel.pos = {0, 0, 0, 0, 0};
@@ -326,14 +308,14 @@ TEST_P(RotationTest, MatchesTheTwentyFoldPathEverywhere) {
     std::mt19937 rng(314);
     std::uniform_int_distribution<int> position(0, 30);
     std::uniform_int_distribution<int> disc(0, 4);
-    Machine m(stepping(GetParam()));
+    Machine m(*GetParam().stepping);
     FakePanel panel;
     for (int key = 0; key < 40; ++key) {
         std::shuffle(panel.card.begin(), panel.card.end(), rng);
         for (int& d : panel.discs) {
             d = disc(rng);
         }
-        acceptCard(m, panel);
+        acceptKey(m, panel);
         for (int trial = 0; trial < 200; ++trial) {
             for (int& s : panel.pos) {
                 s = trial < 62 ? (trial % 2 ? 30 : 0) : position(rng);
@@ -349,9 +331,9 @@ TEST_P(RotationTest, MatchesTheTwentyFoldPathEverywhere) {
 }
 
 TEST_P(RotationTest, PositionOrCardEntryOffTheDialStopsBeforeAnyDiscMoves) {
-    Machine m(stepping(GetParam()));
+    Machine m(*GetParam().stepping);
     FakePanel panel;
-    acceptCard(m, panel);
+    acceptKey(m, panel);
     for (int bad : {-1, 31}) {
         panel.pos = {3, 3, bad, 3, 3};
         m.InputSymbol = 5;
@@ -365,9 +347,9 @@ TEST_P(RotationTest, PositionOrCardEntryOffTheDialStopsBeforeAnyDiscMoves) {
 }
 
 TEST_P(RotationTest, YSymbolShowsTheModeOfTheLastStep) {
-    Machine m(stepping(GetParam()));
+    Machine m(*GetParam().stepping);
     FakePanel panel;
-    acceptCard(m, panel);
+    acceptKey(m, panel);
     EXPECT_EQ(m.SymbolChars[kSymbolY], '_');
     encipherOne(m, panel, 3);
     EXPECT_EQ(m.SymbolChars[kSymbolY], 'Y');
@@ -377,9 +359,9 @@ TEST_P(RotationTest, YSymbolShowsTheModeOfTheLastStep) {
 }
 
 TEST_P(RotationTest, InputSymbolOutsideRangeChangesNothing) {
-    Machine m(stepping(GetParam()));
+    Machine m(*GetParam().stepping);
     FakePanel panel;
-    acceptCard(m, panel);
+    acceptKey(m, panel);
     encipherOne(m, panel, 4); // Y entry now "Y"
     panel.encipher = false;
     const auto pos = panel.pos;
@@ -396,9 +378,9 @@ TEST_P(RotationTest, InputSymbolOutsideRangeChangesNothing) {
 }
 
 TEST_P(RotationTest, BadDiscOrderStopsBeforeAnyDiscMoves) {
-    Machine m(stepping(GetParam()));
+    Machine m(*GetParam().stepping);
     FakePanel panel;
-    acceptCard(m, panel);
+    acceptKey(m, panel);
     panel.pos = {30, 0, 30, 0, 30};
     for (int place = 1; place <= 5; ++place) {
         Machine broken = m;
@@ -411,9 +393,9 @@ TEST_P(RotationTest, BadDiscOrderStopsBeforeAnyDiscMoves) {
 
 // The disc lists are never read by the step; only KeyRecord's order counts.
 TEST_P(RotationTest, DiscListsAreNotReadByTheStep) {
-    Machine m(stepping(GetParam()));
+    Machine m(*GetParam().stepping);
     FakePanel panel;
-    acceptCard(m, panel);
+    acceptKey(m, panel);
     const int first = encipherOne(m, panel, 7);
     panel.pos = {kPositionA, kPositionA, kPositionA, kPositionA, kPositionA};
     panel.discs = {4, 4, 4, 4, 4};
@@ -421,9 +403,9 @@ TEST_P(RotationTest, DiscListsAreNotReadByTheStep) {
 }
 
 TEST_P(RotationTest, ModeAndPositionChangesTakeEffectAtTheNextSymbol) {
-    Machine m(stepping(GetParam()));
+    Machine m(*GetParam().stepping);
     FakePanel panel;
-    acceptCard(m, panel);
+    acceptKey(m, panel);
     panel.pos = {5, 6, 7, 8, 9};
     const int atSet = encipherOne(m, panel, 12);
     panel.pos = {5, 6, 7, 8, 9};
@@ -431,18 +413,15 @@ TEST_P(RotationTest, ModeAndPositionChangesTakeEffectAtTheNextSymbol) {
     EXPECT_EQ(encipherOne(m, panel, atSet), 12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, RotationTest,
-                         testing::Values(Scheme::Chained, Scheme::Interleaved),
-                         [](const auto& info) {
-                             return info.param == Scheme::Chained ? "Chained" : "Interleaved";
-                         });
+INSTANTIATE_TEST_SUITE_P(Schemes, RotationTest, testing::ValuesIn(kSchemes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A machine whose notch table is set by hand, for the stepping cases.
 class SteppingFixture : public testing::Test {
 protected:
-    Machine m{chainedStepping};
+    Machine m{kChainedStepping};
     FakePanel panel;
-    void SetUp() override { acceptCard(m, panel); }
+    void SetUp() override { acceptKey(m, panel); }
     void flags(int disc, std::initializer_list<int> positions, int value = 1) {
         for (int s : positions) {
             m.NotchTable[disc][s + 1] = static_cast<std::uint8_t>(value);
@@ -560,7 +539,7 @@ TEST_F(SteppingFixture, InterleavedPositionsRepeatAfter961Symbols) {
     std::uniform_int_distribution<int> position(0, 30);
     for (int trial = 0; trial < 10; ++trial) {
         std::shuffle(panel.discs.begin(), panel.discs.end(), rng);
-        acceptCard(m, panel);
+        acceptKey(m, panel);
         Pos start{};
         for (int& s : start) {
             s = position(rng);

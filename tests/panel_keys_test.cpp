@@ -177,26 +177,19 @@ QString qs(const std::string& s) {
     return QString::fromLatin1(s);
 }
 
-SteppingFn steppingOfDeliverable(std::string_view deliverable) {
-    return deliverable.find("interleaved") != std::string_view::npos ? interleavedStepping
-                                                                     : chainedStepping;
-}
-
 // The machine alone, at the key, positions and mode the window shows now.
 struct Reference {
     Machine machine;
     ArrayPanel panel;
 
-    explicit Reference(const TForm1& form)
-        : machine(steppingOfDeliverable(form.edition().deliverable)) {
+    explicit Reference(const TForm1& form) : machine(steppingOf(form.edition().stepping)) {
         for (int k = 1; k <= kSymbolCount; ++k) {
             panel.card[static_cast<std::size_t>(k - 1)] = form.ComboBox[k]->currentIndex();
-            machine.KeyCardPerm[k] = static_cast<std::uint8_t>(form.ComboBox[k]->currentIndex());
         }
         for (int p = 1; p <= kPlaceCount; ++p) {
             panel.discs[static_cast<std::size_t>(p - 1)] = form.ComboBoxS[p]->currentIndex();
         }
-        machine.Init(panel);
+        acceptKey(machine, panel);
         for (int p = 1; p <= kPlaceCount; ++p) {
             panel.pos[static_cast<std::size_t>(p - 1)] = form.ComboBoxSS[p]->currentIndex();
         }
@@ -1046,6 +1039,8 @@ void PanelKeysTest::roundTrip() {
 
     setPositions(form, start);
     // The edition's own stepping scheme, not merely one that undoes itself.
+    QCOMPARE(steppingOf(form.edition().stepping).step == interleavedStepping,
+             deliverable.contains(u"interleaved"));
     Reference ref(form);
     std::string expected;
     for (const QChar c : plain) {

@@ -388,7 +388,7 @@ ProcessedTexts process(Machine& machine, ArrayPanel& panel, std::string_view tex
 
 struct RoundTripRow {
     const char* name;
-    SteppingFn stepping;
+    const Stepping* stepping;
     std::array<int, kPlaceCount> discs;
     std::array<int, kPlaceCount> start;
     int cardStep; // the card maps symbol k to (k - 1) * cardStep mod 31 + 1
@@ -408,12 +408,8 @@ TEST_P(AutomaticRoundTripTest, DeciphersToTheUpperCasedText) {
     }
     panel.discs = row.discs;
 
-    Machine machine(row.stepping);
-    // What the key check does before Init: the card into KeyCardPerm.
-    for (int k = 1; k <= kSymbolCount; ++k) {
-        machine.KeyCardPerm[k] = checkedByte(panel.keyCardIndex(k));
-    }
-    machine.Init(panel);
+    Machine machine(*row.stepping);
+    acceptKey(machine, panel);
     panel.pos = row.start;
 
     const std::string plain = "Hallo Welt yes 2024\r\nMorvek Y_z.\r\n" + std::string(200, 'e');
@@ -439,13 +435,13 @@ TEST_P(AutomaticRoundTripTest, DeciphersToTheUpperCasedText) {
 INSTANTIATE_TEST_SUITE_P(
     Table, AutomaticRoundTripTest,
     ::testing::Values(
-        RoundTripRow{"ChainedIdentityCard", chainedStepping, {0, 1, 2, 3, 4}, {0, 0, 0, 0, 0}, 1},
-        RoundTripRow{"ChainedPermutedCard", chainedStepping, {4, 2, 0, 3, 1}, {0, 0, 0, 0, 0}, 3},
-        RoundTripRow{"ChainedOtherStart", chainedStepping, {0, 1, 2, 3, 4}, {5, 30, 12, 0, 7}, 7},
+        RoundTripRow{"ChainedIdentityCard", &kChainedStepping, {0, 1, 2, 3, 4}, {0, 0, 0, 0, 0}, 1},
+        RoundTripRow{"ChainedPermutedCard", &kChainedStepping, {4, 2, 0, 3, 1}, {0, 0, 0, 0, 0}, 3},
+        RoundTripRow{"ChainedOtherStart", &kChainedStepping, {0, 1, 2, 3, 4}, {5, 30, 12, 0, 7}, 7},
         RoundTripRow{
-            "InterleavedIdentityCard", interleavedStepping, {0, 1, 2, 3, 4}, {0, 0, 0, 0, 0}, 1},
+            "InterleavedIdentityCard", &kInterleavedStepping, {0, 1, 2, 3, 4}, {0, 0, 0, 0, 0}, 1},
         RoundTripRow{"InterleavedPermutedCard",
-                     interleavedStepping,
+                     &kInterleavedStepping,
                      {3, 1, 4, 0, 2},
                      {29, 3, 0, 17, 30},
                      5}),
