@@ -5,6 +5,7 @@
 #include "keys/random_key.h"
 #include "platform/application.h"
 #include "platform/program_start.h"
+#include "texts/automatic.h"
 #include "texts/cipher_text.h"
 #include "texts/text_file.h"
 
@@ -15,9 +16,7 @@
 
 #include <cerrno>
 #include <new>
-
-#include <span>
-#include <vector>
+#include <string_view>
 
 namespace morvek {
 
@@ -198,9 +197,7 @@ void TForm1::Button41Click() {
     // Everything the run needs is had before a window or a text changes, so
     // that a run refused for want of memory leaves all as it was.
     const std::string outOfMemory = ioErrorMessage(ENOMEM) + ": " + edition_.texts.automatic;
-    std::string keyed;
-    std::vector<std::uint8_t> symbols;
-    std::vector<std::uint8_t> out;
+    AutomaticInput input;
     try {
         const QString loaded = Lade->text();
         if (loaded.size() < 2) {
@@ -210,28 +207,18 @@ void TForm1::Button41Click() {
             Ausgabe->clearLines();
             return;
         }
-        // The characters that enter a symbol, each as the machine takes it.
-        const AutoCharacterTable map = autoCharacterTable(machine.SymbolChars);
-        keyed.reserve(static_cast<std::size_t>(loaded.size()));
-        symbols.reserve(static_cast<std::size_t>(loaded.size()));
-        for (const QChar c : loaded) {
-            const char16_t code = c.unicode();
-            // Characters beyond ASCII are no symbol characters.
-            const AutoCharacter mapped = map[code < 0x80 ? code : 0x80];
-            if (mapped.symbol != 0) {
-                keyed += mapped.keyChar;
-                symbols.push_back(static_cast<std::uint8_t>(mapped.symbol));
-            }
-        }
-        out.resize(symbols.size());
-        InputText.reserve(keyed.size());
-        OutputText.reserve(keyed.size());
+        const std::u16string_view text(QStringView(loaded).utf16(),
+                                       static_cast<std::size_t>(loaded.size()));
+        input = prepareAutomatic(text, machine.SymbolChars);
+        InputText.reserve(input.keyed.size());
+        OutputText.reserve(input.keyed.size());
     } catch (const std::bad_alloc&) {
         throw InOutError(outOfMemory);
     }
     // Both texts are single lines; Qt's layout cannot recover from running
     // out of memory part-way.
-    if (!platform::Memo::roomToLayOut({{keyed.size(), 0}, {keyed.size(), 0}})) {
+    const std::size_t length = input.keyed.size();
+    if (!platform::Memo::roomToLayOut({{length, 0}, {length, 0}})) {
         throw InOutError(outOfMemory);
     }
     InputText.clear();
@@ -239,32 +226,11 @@ void TForm1::Button41Click() {
     Eingabe->clearLines();
     Ausgabe->clearLines();
 
-    deferEcho_ = true;
+    // Nothing is painted during the run: both texts are shown once at its
+    // end, and what was keyed up to a refused symbol stays shown.
     try {
-        std::size_t done = 0;
-        while (done < symbols.size()) {
-            const std::span<const std::uint8_t> rest = std::span(symbols).subspan(done);
-            const std::size_t ran = machine.Run(*this, rest, out);
-            if (ran > 0) {
-                InputText.append(keyed, done, ran);
-                for (std::size_t i = 0; i < ran; ++i) {
-                    OutputText += machine.SymbolChars[out[i]];
-                }
-                KeyChar.assign(1, keyed[done + ran - 1]);
-                done += ran;
-            }
-            if (done < symbols.size()) {
-                // A symbol the run does not take goes the keyboard's way,
-                // which raises its error.
-                KeyChar.assign(1, keyed[done]);
-                machine.InputSymbol = symbols[done];
-                InputText += KeyChar;
-                TextIO();
-                ++done;
-            }
-        }
+        runAutomatic(machine, *this, input, {InputText, OutputText, KeyChar});
     } catch (...) {
-        // What was keyed up to the refused symbol stays shown.
         showTexts();
         throw;
     }
@@ -272,20 +238,15 @@ void TForm1::Button41Click() {
 }
 
 void TForm1::showTexts() {
-    deferEcho_ = false;
     Eingabe->showText(QString::fromLatin1(InputText));
     Ausgabe->showText(QString::fromLatin1(OutputText));
 }
 
 void TForm1::TextIO() {
-    if (!deferEcho_) {
-        Eingabe->showText(QString::fromLatin1(InputText));
-    }
+    Eingabe->showText(QString::fromLatin1(InputText));
     Rotation();
     OutputText += machine.SymbolChars[machine.CipherValue];
-    if (!deferEcho_) {
-        Ausgabe->showText(QString::fromLatin1(OutputText));
-    }
+    Ausgabe->showText(QString::fromLatin1(OutputText));
 }
 
 const KeyDef* TForm1::keyOfButton(int buttonNumber) const {

@@ -133,7 +133,7 @@ private:
     void bind(Sender* sender, Signal signal, Handler handler);
     void place(QWidget* widget, int left, int top, int width, int height);
     const KeyDef* keyOfButton(int buttonNumber) const;
-    // Ends a deferred echo: both texts shown whole.
+    // Both texts shown whole after a run that painted none.
     void showTexts();
 
     const Edition& edition_;
@@ -141,7 +141,6 @@ private:
     QWidget* client_ = nullptr;
     QScrollArea* scrollArea_ = nullptr;
     std::unique_ptr<platform::MnemonicFilter> mnemonics_;
-    bool deferEcho_ = false;
     bool frameFitted_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "interleaved/interleaved_stepping.h"
 #include "machine/array_panel.h"
 #include "machine/machine.h"
+#include "texts/automatic.h"
 #include "texts/cipher_text.h"
 
 #include <gtest/gtest.h>
@@ -363,26 +364,21 @@ TEST(Map, TableOfEveryByteIsTheMapping) {
     }
 }
 
-// Automatic processing at the Qt-free level: map every character, skip those
-// without a symbol, one cipher step and one output character for the others.
+// Automatic processing at the Qt-free level, on single-byte text.
 struct ProcessedTexts {
     std::string input;
     std::string output;
 };
 
 ProcessedTexts process(Machine& machine, ArrayPanel& panel, std::string_view text) {
-    ProcessedTexts run;
+    std::u16string wide;
     for (const char c : text) {
-        const AutoCharacter mapped =
-            mapAutoCharacter(static_cast<unsigned char>(c), machine.SymbolChars);
-        if (mapped.symbol == 0) {
-            continue;
-        }
-        machine.InputSymbol = mapped.symbol;
-        run.input += mapped.keyChar;
-        machine.Rotation(panel);
-        run.output += machine.SymbolChars[machine.CipherValue];
+        wide += static_cast<char16_t>(static_cast<unsigned char>(c));
     }
+    AutomaticInput prepared = prepareAutomatic(wide, machine.SymbolChars);
+    ProcessedTexts run;
+    std::string keyChar;
+    runAutomatic(machine, panel, prepared, {run.input, run.output, keyChar});
     return run;
 }
 
@@ -446,6 +442,52 @@ INSTANTIATE_TEST_SUITE_P(
                      {29, 3, 0, 17, 30},
                      5}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A character beyond ASCII is no symbol character, whatever its low byte.
+TEST(AutomaticInputTest, CharactersBeyondAsciiAreSkipped) {
+    Machine machine(kChainedStepping);
+    ArrayPanel panel;
+    acceptKey(machine, panel);
+    const AutomaticInput input =
+        prepareAutomatic(u"\u0141a\u0161 \u2032Yz\u00e9\r\n", machine.SymbolChars);
+    EXPECT_EQ(input.keyed, "A_YZ");
+    const auto symbol = [](char c) { return static_cast<std::uint8_t>(symbolOfChar(c)); };
+    EXPECT_EQ(input.symbols,
+              (std::vector<std::uint8_t>{symbol('A'), kSymbolY, kSymbolY, symbol('Z')}));
+    EXPECT_EQ(input.out.size(), input.symbols.size());
+}
+
+// A symbol that the run refuses goes the keyboard's way: its error, its key
+// character keyed, nothing after it, the texts before it appended to.
+TEST(AutomaticRunTest, RefusedSymbolRaisesOnceKeyed) {
+    for (const Stepping* stepping : {&kChainedStepping, &kInterleavedStepping}) {
+        Machine machine(*stepping);
+        ArrayPanel panel;
+        acceptKey(machine, panel);
+        panel.pos = {3, 17, 30, 0, 9};
+        Machine reference = machine;
+        ArrayPanel referencePanel = panel;
+
+        machine.KeyCardPerm[symbolOfChar('C')] = 0;
+        AutomaticInput input = prepareAutomatic(u"ab cde", machine.SymbolChars);
+        std::string keyed = "X";
+        std::string output = "Y";
+        std::string keyChar;
+        EXPECT_THROW(runAutomatic(machine, panel, input, {keyed, output, keyChar}), RangeError);
+
+        AutomaticInput before = prepareAutomatic(u"ab ", reference.SymbolChars);
+        std::string referenceKeyed;
+        std::string referenceOutput;
+        std::string referenceKeyChar;
+        runAutomatic(reference, referencePanel, before,
+                     {referenceKeyed, referenceOutput, referenceKeyChar});
+        EXPECT_EQ(keyed, "XAB_C");
+        EXPECT_EQ(keyChar, "C");
+        EXPECT_EQ(output, "Y" + referenceOutput);
+        EXPECT_EQ(referenceOutput.size(), 3u);
+        EXPECT_EQ(panel.pos, referencePanel.pos);
+    }
+}
 
 } // namespace
 } // namespace morvek
