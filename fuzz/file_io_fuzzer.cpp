@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -49,19 +48,20 @@ bool refusedAsTooLarge(const std::string& path, std::size_t cap) {
     return false;
 }
 
-// One folder for the whole run, in memory where the machine has it, so that
-// a run is not a disk's sync; removed again at exit.
-const std::filesystem::path& folder() {
-    static const std::filesystem::path dir = [] {
+// The file of this process, in memory where the machine has it, so that a
+// run is no disk's sync. libFuzzer ends without the exit handlers, so the
+// file goes at the end of every run and only the folder of this user stays.
+std::string filePath() {
+    static const std::string path = [] {
         const std::filesystem::path base = std::filesystem::exists("/dev/shm")
                                                ? std::filesystem::path("/dev/shm")
                                                : std::filesystem::temp_directory_path();
-        std::filesystem::path made = base / ("file_io_fuzzer." + std::to_string(::getpid()));
-        std::filesystem::create_directories(made);
-        std::atexit([] { std::filesystem::remove_all(folder()); });
-        return made;
+        const std::filesystem::path folder =
+            base / ("morvek_file_io_fuzzer." + std::to_string(::getuid()));
+        std::filesystem::create_directories(folder);
+        return (folder / ("file." + std::to_string(::getpid()))).string();
     }();
-    return dir;
+    return path;
 }
 
 constexpr unsigned kOldFile = 1; // the file exists before the replacing save
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view old = rest.substr(0, split);
     const std::string_view fresh = rest.substr(split);
 
-    const std::string path = (folder() / "file").string();
+    const std::string path = filePath();
     std::filesystem::remove(path);
 
     if ((flags & kOldFile) != 0) {
@@ -129,5 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     saveTextFile(path, utf8);
     require(readRegularFile(path, fresh.size()) == fresh, "a saved text's bytes");
     require(loadTextFile(path) == cp1252ToUtf8(normaliseLoadedText(fresh)), "a loaded text");
+    std::filesystem::remove(path);
     return 0;
 }
