@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ clang clang-14 libclang-rt-14-dev clang-format cmake ninja-build
+  g++ clang clang-14 libclang-rt-14-dev clang-format shellcheck cmake ninja-build
   qt6-base-dev qt6-qpa-plugins
   libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core

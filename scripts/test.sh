@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Set-up, configure, build, then every test.
+# Set-up, configure, build, then every test. How: CMakePresets.json, preset
+# "test".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${MORVEK_BUILD_DIR:-$root/build}
+# Absolute, as ctest runs from the source folder to find its preset.
+build=$(realpath -m -- "${MORVEK_BUILD_DIR:-$root/build}")
 
 usage() {
   cat <<USAGE
@@ -10,7 +12,9 @@ usage: scripts/test.sh [-DNAME=VALUE ...]
 
 Installs what is missing (scripts/setup.sh), configures and builds in
 \${MORVEK_BUILD_DIR:-build}, then runs every test with ctest.
-Each -DNAME=VALUE goes to cmake's configure step, e.g. -DMORVEK_BUILD_BENCH=OFF.
+Each -DNAME=VALUE goes to cmake's configure step (after the settings of the
+preset "test" in CMakePresets.json), e.g. -DMORVEK_BUILD_BENCH=ON to build the
+benchmarks too.
 USAGE
 }
 
@@ -30,7 +34,7 @@ for arg in "$@"; do
 done
 
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+cmake -S "$root" --preset test -B "$build" "$@"
 cmake --build "$build"
-cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+cd "$root"
+ctest --preset test --test-dir "$build" -j "$(nproc)"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the tests that need an X screen of their own.
 
 xvfb_pid=

@@ -22,6 +22,7 @@ done
 . "$(dirname "$0")/virtual_display.sh"
 work=$(mktemp -d)
 wm_pid=
+# shellcheck disable=SC2317 # reached through the EXIT trap
 finish() {
   if [ -n "$wm_pid" ] && kill -0 "$wm_pid" 2>/dev/null; then
     kill "$wm_pid" 2>/dev/null || true
