@@ -477,12 +477,12 @@ std::string readRegularFile(const std::string& path, std::size_t cap) {
     return bytes;
 }
 
-void writeFileStart(const std::string& path, std::span<const std::uint8_t> bytes) {
-    // Without O_TRUNC an existing file is opened at its start and keeps its
-    // length.
-    bool created = false;
-    struct stat opened {};
-    FileHandle file = openForSaving(path, O_RDWR, 0644, created, opened);
+namespace {
+
+// Writes `bytes` at the start of the opened file; when that fails, a file
+// that the save made itself is removed again.
+void writeAtStart(FileHandle& file, std::span<const std::uint8_t> bytes, bool created,
+                  const struct stat& opened, const std::string& path) {
     try {
         writeAll(file.get(), bytes, 0, path);
         syncAndClose(file, path);
@@ -494,18 +494,23 @@ void writeFileStart(const std::string& path, std::span<const std::uint8_t> bytes
     }
 }
 
+} // namespace
+
+void writeFileStart(const std::string& path, std::span<const std::uint8_t> bytes) {
+    // Without O_TRUNC an existing file is opened at its start and keeps its
+    // length.
+    bool created = false;
+    struct stat opened {};
+    FileHandle file = openForSaving(path, O_RDWR, 0644, created, opened);
+    writeAtStart(file, bytes, created, opened, path);
+}
+
 void replaceFile(const std::string& path, std::string_view bytes) {
     bool created = false;
     struct stat opened {};
     FileHandle file = openForSaving(path, O_WRONLY, 0666, created, opened);
     if (created) {
-        try {
-            writeAll(file.get(), asBytes(bytes), -1, path);
-            syncAndClose(file, path);
-        } catch (const InOutError&) {
-            removeIfSame(opened, path);
-            throw;
-        }
+        writeAtStart(file, asBytes(bytes), true, opened, path);
         return;
     }
     if (!replaceBeside(file.get(), opened, bytes, path)) {

@@ -201,10 +201,7 @@ void TForm1::Button41Click() {
     try {
         const QString loaded = Lade->text();
         if (loaded.size() < 2) {
-            InputText.clear();
-            OutputText.clear();
-            Eingabe->clearLines();
-            Ausgabe->clearLines();
+            clearEcho();
             return;
         }
         const std::u16string_view text(QStringView(loaded).utf16(),
@@ -221,10 +218,7 @@ void TForm1::Button41Click() {
     if (!platform::Memo::roomToLayOut({{length, 0}, {length, 0}})) {
         throw InOutError(outOfMemory);
     }
-    InputText.clear();
-    OutputText.clear();
-    Eingabe->clearLines();
-    Ausgabe->clearLines();
+    clearEcho();
 
     // Nothing is painted during the run: both texts are shown once at its
     // end, and what was keyed up to a refused symbol stays shown.
@@ -235,6 +229,13 @@ void TForm1::Button41Click() {
         throw;
     }
     showTexts();
+}
+
+void TForm1::clearEcho() {
+    InputText.clear();
+    OutputText.clear();
+    Eingabe->clearLines();
+    Ausgabe->clearLines();
 }
 
 void TForm1::showTexts() {
@@ -288,10 +289,7 @@ void TForm1::RadioButton2Click() {
 }
 
 void TForm1::Panel1Click() {
-    InputText.clear();
-    OutputText.clear();
-    Eingabe->clearLines();
-    Ausgabe->clearLines();
+    clearEcho();
     Lade->clearLines();
 }
 

@@ -133,6 +133,8 @@ private:
     void bind(Sender* sender, Signal signal, Handler handler);
     void place(QWidget* widget, int left, int top, int width, int height);
     const KeyDef* keyOfButton(int buttonNumber) const;
+    // Both texts and their windows emptied.
+    void clearEcho();
     // Both texts shown whole after a run that painted none.
     void showTexts();
 
