@@ -1,6 +1,6 @@
 #include "fileio/file_io.h"
 
-#include "machine/errors.h"
+#include "errors/errors.h"
 
 #include <algorithm>
 #include <cerrno>

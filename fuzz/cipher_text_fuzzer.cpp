@@ -8,10 +8,10 @@
 // ends at the same positions; a refused symbol raises RangeError and leaves
 // exactly the texts keyed up to it.
 
+#include "errors/errors.h"
 #include "fuzz/require.h"
 #include "interleaved/interleaved_stepping.h"
 #include "machine/array_panel.h"
-#include "machine/errors.h"
 #include "machine/machine.h"
 #include "texts/automatic.h"
 #include "texts/cipher_text.h"

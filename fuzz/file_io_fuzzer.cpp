@@ -5,10 +5,10 @@
 // Input: a flag byte, the old content's length (two bytes), a count or cap
 // (two bytes), then the old content followed by the new one.
 
+#include "errors/errors.h"
 #include "fileio/file_io.h"
 #include "fuzz/require.h"
 #include "keys/key_file.h"
-#include "machine/errors.h"
 #include "texts/cipher_text.h"
 #include "texts/text_file.h"
 

@@ -1,6 +1,6 @@
 #include "keys/key_file.h"
 
-#include "machine/errors.h"
+#include "errors/errors.h"
 
 namespace morvek {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "machine/errors.h"
+#include "errors/errors.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
+#include "errors/errors.h"
 #include "fileio/file_io.h"
-#include "machine/errors.h"
 #include "tests/file_system_helpers.h"
 #include "tests/unprivileged.h"
 

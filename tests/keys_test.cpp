@@ -2,7 +2,7 @@
 #include "keys/key_file.h"
 #include "keys/random_key.h"
 
-#include "machine/errors.h"
+#include "errors/errors.h"
 #include "tests/file_system_helpers.h"
 #include "tests/unprivileged.h"
 
