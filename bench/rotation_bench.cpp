@@ -1,4 +1,5 @@
 #include "interleaved/interleaved_stepping.h"
+#include "keys/key_check.h"
 #include "machine/array_panel.h"
 #include "machine/machine.h"
 
@@ -27,7 +28,7 @@ struct Setup {
         std::mt19937 generator(20240601);
         panel.discs = {2, 0, 4, 1, 3};
         std::shuffle(panel.card.begin(), panel.card.end(), generator);
-        acceptKey(machine, panel);
+        checkKey(machine, panel);
         panel.encipher = encipher;
         std::uniform_int_distribution<int> symbol(1, kSymbolCount);
         input.resize(kSymbolsPerRun);

@@ -11,6 +11,7 @@
 #include "errors/errors.h"
 #include "fuzz/require.h"
 #include "interleaved/interleaved_stepping.h"
+#include "keys/key_check.h"
 #include "machine/array_panel.h"
 #include "machine/machine.h"
 #include "texts/automatic.h"
@@ -111,7 +112,7 @@ Machine acceptedMachine(bool interleaved, ArrayPanel& panel) {
     static Accepted stepped{Machine(kInterleavedStepping)};
     Accepted& last = interleaved ? stepped : chained;
     if (!last.valid || last.card != panel.card || last.discs != panel.discs) {
-        acceptKey(last.machine, panel);
+        checkKey(last.machine, panel);
         last.card = panel.card;
         last.discs = panel.discs;
         last.valid = true;

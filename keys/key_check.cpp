@@ -37,6 +37,31 @@ bool discOrderValid(const std::array<int, kPlaceCount>& discIndices) {
     return true;
 }
 
+KeyVerdict checkKey(Machine& machine, PanelSettings& panel,
+                    const std::function<void(const KeyVerdict&)>& shown) {
+    for (int k = 1; k <= kSymbolCount; ++k) {
+        machine.KeyCardPerm[k] = checkedByte(panel.keyCardIndex(k));
+    }
+    KeyVerdict verdict;
+    verdict.errorCount = countCardErrors(machine.KeyCardPerm);
+    verdict.cardAccepted = verdict.errorCount == 0;
+    if (verdict.cardAccepted) {
+        std::array<int, kPlaceCount> discs{};
+        for (int p = 1; p <= kPlaceCount; ++p) {
+            discs[static_cast<std::size_t>(p - 1)] = panel.discIndex(p);
+        }
+        verdict.discsAccepted = discOrderValid(discs);
+    }
+    if (shown) {
+        shown(verdict);
+    }
+    // A refused card leaves the last key's tables, inverse and positions.
+    if (verdict.cardAccepted) {
+        machine.Init(panel);
+    }
+    return verdict;
+}
+
 const std::array<int, kSymbolCount> kMaintenanceCard = {
     28, 13, 18, 27, 25, 7, 3,  22, 9, 24, 16, 12, 26, 15, 17, 31,
     21, 14, 23, 8,  10, 4, 29, 19, 1, 5,  11, 20, 6,  2,  30,

@@ -93,17 +93,6 @@ void Machine::Init(PanelSettings& panel) {
     }
 }
 
-void takeKeyCard(Machine& machine, const PanelSettings& panel) {
-    for (int k = 1; k <= kSymbolCount; ++k) {
-        machine.KeyCardPerm[k] = checkedByte(panel.keyCardIndex(k));
-    }
-}
-
-void acceptKey(Machine& machine, PanelSettings& panel) {
-    takeKeyCard(machine, panel);
-    machine.Init(panel);
-}
-
 bool Machine::runnable(const Positions& positions) const {
     for (int p = 1; p <= kPlaceCount; ++p) {
         const int disc = KeyRecord.DiscOrder[p];

@@ -183,15 +183,6 @@ private:
     std::array<std::array<std::array<std::uint8_t, 32>, kSymbolCount + 1>, kDiscCount> turns_{};
 };
 
-// The card that the panel's key-card lists show, into KeyCardPerm, as the
-// key check takes it. Raises RangeError for a list without selection; the
-// entries before it are taken.
-void takeKeyCard(Machine& machine, const PanelSettings& panel);
-
-// A key as an accepted key check leaves it: takeKeyCard, then Init, with
-// their errors.
-void acceptKey(Machine& machine, PanelSettings& panel);
-
 // The three operations on a place that both stepping schemes use. Positions
 // outside 0..30 raise RangeError. Inline: every symbol runs several of them.
 inline void forwardStep(Positions& positions, int place) {

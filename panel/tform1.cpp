@@ -52,7 +52,6 @@ bool TForm1::encipherMode() const {
 }
 
 void TForm1::Button38Click() {
-    const EditionTexts& t = edition_.texts;
     Eingabe->clearLines();
     for (QWidget* w : {static_cast<QWidget*>(Button[41]), static_cast<QWidget*>(Button[35]),
                        static_cast<QWidget*>(Button[40]), static_cast<QWidget*>(Button[37]),
@@ -62,23 +61,21 @@ void TForm1::Button38Click() {
     ErrorCount = 0;
     KeyCardValid = 0;
     DiscsValid = 0;
-    takeKeyCard(machine, *this);
-    ErrorCount = countCardErrors(machine.KeyCardPerm);
-    if (ErrorCount > 0) {
-        Ausgabe->clearLines();
+    checkKey(machine, *this, [this](const KeyVerdict& verdict) { showKeyVerdict(verdict); });
+}
+
+void TForm1::showKeyVerdict(const KeyVerdict& verdict) {
+    const EditionTexts& t = edition_.texts;
+    ErrorCount = verdict.errorCount;
+    Ausgabe->clearLines();
+    if (!verdict.cardAccepted) {
         Ausgabe->addLine(uiText(t.cardRejected));
         KeyCardValid = 0;
         return;
     }
-    Ausgabe->clearLines();
     Ausgabe->addLine(uiText(t.cardAccepted));
     KeyCardValid = 1;
-
-    std::array<int, kPlaceCount> discs{};
-    for (int p = 1; p <= kPlaceCount; ++p) {
-        discs[static_cast<std::size_t>(p - 1)] = discIndex(p);
-    }
-    if (discOrderValid(discs)) {
+    if (verdict.discsAccepted) {
         Ausgabe->addLine(uiText(t.discsAccepted));
         DiscsValid = 1;
     } else {
@@ -92,7 +89,6 @@ void TForm1::Button38Click() {
             w->setEnabled(true);
         }
     }
-    Init();
 }
 
 void TForm1::Button36Click() {

@@ -22,6 +22,8 @@
 
 namespace morvek {
 
+struct KeyVerdict;
+
 namespace platform {
 class MnemonicFilter;
 }
@@ -91,7 +93,6 @@ public:
     // The handler of every symbol key, the Y key and the space key.
     void KeyButtonClick(int buttonNumber);
 
-    void Init() { machine.Init(*this); }
     void Rotation() { machine.Rotation(*this); }
     void TextIO();
 
@@ -133,6 +134,8 @@ private:
     void bind(Sender* sender, Signal signal, Handler handler);
     void place(QWidget* widget, int left, int top, int width, int height);
     const KeyDef* keyOfButton(int buttonNumber) const;
+    // The key check's lines, gate flags and key-dependent controls.
+    void showKeyVerdict(const KeyVerdict& verdict);
     // Both texts and their windows emptied.
     void clearEcho();
     // Both texts shown whole after a run that painted none.

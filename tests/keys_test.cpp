@@ -1,6 +1,7 @@
 #include "keys/key_check.h"
 #include "keys/key_file.h"
 #include "keys/random_key.h"
+#include "machine/array_panel.h"
 
 #include "errors/errors.h"
 #include "tests/file_system_helpers.h"
@@ -164,6 +165,127 @@ INSTANTIATE_TEST_SUITE_P(Discs, DiscOrderTest,
                                            DiscRow{"disc5", {0, 1, 2, 3, 5}, false},
                                            DiscRow{"disc255", {255, 1, 2, 3, 4}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The key check on a machine that holds the maintenance key, its discs
+// turned away from A: what it decides and what it leaves in the machine.
+struct CheckRow {
+    const char* name;
+    std::array<int, kSymbolCount> card;
+    std::array<int, kPlaceCount> discs;
+    int errors;
+    bool cardAccepted;
+    bool discsAccepted;
+};
+
+void PrintTo(const CheckRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+std::array<int, kSymbolCount> indicesWith(std::initializer_list<std::pair<int, int>> changes) {
+    auto indices = identityIndices();
+    for (const auto& [k, v] : changes) {
+        indices[static_cast<std::size_t>(k - 1)] = v;
+    }
+    return indices;
+}
+
+class KeyCheckTest : public ::testing::TestWithParam<CheckRow> {
+protected:
+    KeyCheckTest() {
+        std::copy(kMaintenanceCard.begin(), kMaintenanceCard.end(), panel.card.begin());
+        panel.discs = kMaintenanceDiscs;
+        checkKey(machine, panel);
+        panel.pos = {3, 17, 30, 0, 9};
+    }
+
+    Machine machine{kChainedStepping};
+    ArrayPanel panel;
+};
+
+TEST_P(KeyCheckTest, VerdictAndWhatItLeaves) {
+    const CheckRow& row = GetParam();
+    const Machine before = machine;
+    const auto positionsBefore = panel.pos;
+    panel.card = row.card;
+    panel.discs = row.discs;
+
+    int shownTimes = 0;
+    const KeyVerdict verdict = checkKey(machine, panel, [&](const KeyVerdict& shown) {
+        ++shownTimes;
+        EXPECT_EQ(shown.errorCount, row.errors);
+        // Shown before Init: the card is taken, nothing else has changed.
+        EXPECT_EQ(machine.KeyCardPerm, cardOf(row.card));
+        EXPECT_EQ(machine.KeyCardInverse, before.KeyCardInverse);
+        EXPECT_EQ(panel.pos, positionsBefore);
+    });
+    EXPECT_EQ(shownTimes, 1);
+    EXPECT_EQ(verdict.errorCount, row.errors);
+    EXPECT_EQ(verdict.cardAccepted, row.cardAccepted);
+    EXPECT_EQ(verdict.discsAccepted, row.discsAccepted);
+    EXPECT_EQ(machine.KeyCardPerm, cardOf(row.card));
+
+    if (row.cardAccepted) {
+        // Init ran on the new card, a refused disc order included.
+        EXPECT_TRUE(sameRecord(machine.KeyRecord, recordOf(row.card, row.discs)));
+        for (int k = 1; k <= kSymbolCount; ++k) {
+            EXPECT_EQ(machine.KeyCardInverse[machine.KeyCardPerm[k]], k);
+        }
+        EXPECT_EQ(panel.pos, (std::array<int, kPlaceCount>{kPositionA, kPositionA, kPositionA,
+                                                           kPositionA, kPositionA}));
+    } else {
+        EXPECT_TRUE(sameRecord(machine.KeyRecord, before.KeyRecord));
+        EXPECT_EQ(machine.KeyCardInverse, before.KeyCardInverse);
+        EXPECT_EQ(panel.pos, positionsBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyCheckTest,
+    ::testing::Values(
+        CheckRow{"reversedCard", reversedIndices(), {4, 2, 0, 3, 1}, 0, true, true},
+        CheckRow{"identityCard", identityIndices(), {0, 1, 2, 3, 4}, 0, true, true},
+        CheckRow{"duplicateDiscs", reversedIndices(), {0, 0, 2, 3, 4}, 0, true, false},
+        CheckRow{"emptyEntry", indicesWith({{5, 0}}), {0, 1, 2, 3, 4}, 31, false, false},
+        CheckRow{"symbolInTwoLists", indicesWith({{5, 6}}), {0, 1, 2, 3, 4}, 2, false, false},
+        // A refused card leaves the disc order untested.
+        CheckRow{
+            "refusedCardDuplicateDiscs", indicesWith({{5, 6}}), {1, 1, 1, 1, 1}, 2, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A list without selection, as only a key load can leave one: a key-card
+// list stops the check before anything is shown; a disc list lets the
+// verdict be shown, then Init raises.
+TEST_F(KeyCheckTest, ListWithoutSelection) {
+    const Machine before = machine;
+    const auto positionsBefore = panel.pos;
+    panel.card = reversedIndices();
+    panel.card[16] = -1;
+    int shownTimes = 0;
+    EXPECT_THROW(checkKey(machine, panel, [&](const KeyVerdict&) { ++shownTimes; }), RangeError);
+    EXPECT_EQ(shownTimes, 0);
+    for (int k = 1; k <= kSymbolCount; ++k) {
+        EXPECT_EQ(machine.KeyCardPerm[k], k < 17 ? kSymbolCount + 1 - k : before.KeyCardPerm[k])
+            << "entry " << k;
+    }
+    EXPECT_EQ(machine.KeyCardInverse, before.KeyCardInverse);
+    EXPECT_EQ(panel.pos, positionsBefore);
+
+    panel.card = reversedIndices();
+    panel.discs = {0, 1, -1, 3, 4};
+    KeyVerdict shown;
+    EXPECT_THROW(checkKey(machine, panel,
+                          [&](const KeyVerdict& v) {
+                              ++shownTimes;
+                              shown = v;
+                          }),
+                 RangeError);
+    EXPECT_EQ(shownTimes, 1);
+    EXPECT_TRUE(shown.cardAccepted);
+    EXPECT_FALSE(shown.discsAccepted);
+    EXPECT_EQ(machine.KeyRecord.KeyCard, cardOf(reversedIndices()));
+    EXPECT_EQ(machine.KeyCardInverse, before.KeyCardInverse);
+    EXPECT_EQ(panel.pos, positionsBefore);
+}
 
 TEST(MaintenanceKey, PassesBothTests) {
     EXPECT_EQ(countCardErrors(cardOf(kMaintenanceCard)), 0);

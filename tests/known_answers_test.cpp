@@ -61,7 +61,7 @@ MachineRun runMachine(const Stepping& stepping, const KeyBytes& key, const Place
     for (int p = 1; p <= kPlaceCount; ++p) {
         panel.discs[static_cast<std::size_t>(p - 1)] = record.DiscOrder[p];
     }
-    acceptKey(m, panel);
+    checkKey(m, panel);
     panel.pos = start;
     panel.encipher = encipher;
 
@@ -295,7 +295,7 @@ TEST(KnownKeyFile, MaintenanceKeyBytes) {
             kMaintenanceDiscs[static_cast<std::size_t>(p - 1)];
     }
     Machine m(kChainedStepping);
-    acceptKey(m, panel);
+    checkKey(m, panel);
 
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("known_answers_" + std::to_string(::getpid()));

@@ -1,3 +1,4 @@
+#include "keys/key_check.h"
 #include "machine/array_panel.h"
 #include "machine/machine.h"
 #include "tests/stepping_schemes.h"
@@ -90,7 +91,7 @@ TEST_P(RunTest, MatchesRotationSymbolBySymbol) {
             std::shuffle(panel.discs.begin(), panel.discs.end(), rng);
         }
         Machine stepped(*GetParam().stepping);
-        acceptKey(stepped, panel);
+        checkKey(stepped, panel);
         Machine run = stepped;
         std::array<int, kPlaceCount> start{};
         for (int& s : start) {
@@ -137,7 +138,7 @@ TEST_P(RunErrorTest, StopsWhereSymbolBySymbolStops) {
     ArrayPanel panel;
     std::shuffle(panel.card.begin(), panel.card.end(), rng);
     Machine stepped(*scheme.stepping);
-    acceptKey(stepped, panel);
+    checkKey(stepped, panel);
     panel.pos = {4, c.startPosition < 0 ? 19 : c.startPosition, 30, 0, 11};
     panel.encipher = false;
 
@@ -195,7 +196,7 @@ TEST_P(RunTest, DiscOrderWrittenWithoutInitIsUsedAtOnce) {
     ArrayPanel panel;
     std::shuffle(panel.card.begin(), panel.card.end(), rng);
     Machine loaded(*GetParam().stepping);
-    acceptKey(loaded, panel);
+    checkKey(loaded, panel);
     std::vector<std::uint8_t> symbols(800);
     for (std::uint8_t& s : symbols) {
         s = static_cast<std::uint8_t>(symbol(rng));
@@ -210,7 +211,7 @@ TEST_P(RunTest, DiscOrderWrittenWithoutInitIsUsedAtOnce) {
         ArrayPanel initPanel = panel;
         initPanel.discs = order;
         Machine initialised(*GetParam().stepping);
-        acceptKey(initialised, initPanel);
+        checkKey(initialised, initPanel);
         for (const bool encipher : {true, false}) {
             for (const bool asRun : {false, true}) {
                 ArrayPanel a = panel;

@@ -1,4 +1,5 @@
 #include "interleaved/interleaved_stepping.h"
+#include "keys/key_check.h"
 #include "machine/array_panel.h"
 #include "machine/machine.h"
 #include "machine/tables.h"
@@ -141,7 +142,7 @@ TEST_F(InitTest, CapturesKeyBuildsInversesAndTurnsDiscsToA) {
     std::shuffle(panel.card.begin(), panel.card.end(), rng);
     panel.discs = {4, 2, 0, 3, 1};
     panel.pos = {3, 4, 5, 6, 7};
-    acceptKey(m, panel);
+    checkKey(m, panel);
 
     for (int k = 1; k <= 31; ++k) {
         EXPECT_EQ(m.KeyRecord.KeyCard[k], panel.card[k - 1]);
@@ -163,19 +164,19 @@ TEST_F(InitTest, CapturesKeyBuildsInversesAndTurnsDiscsToA) {
 }
 
 TEST_F(InitTest, TablesComeOutTheSameWhateverTheSettings) {
-    acceptKey(m, panel);
+    checkKey(m, panel);
     const auto wiring = m.DiscWiring;
     const auto notches = m.NotchTable;
     panel.card = {};
     std::iota(panel.card.rbegin(), panel.card.rend(), 1);
     panel.discs = {1, 1, 1, 1, 1};
-    acceptKey(m, panel);
+    checkKey(m, panel);
     EXPECT_EQ(m.DiscWiring, wiring);
     EXPECT_EQ(m.NotchTable, notches);
 }
 
 TEST_F(InitTest, ListWithoutSelectionTouchesNeitherTablesNorPositions) {
-    acceptKey(m, panel);
+    checkKey(m, panel);
     panel.pos = {1, 2, 3, 4, 5};
     const auto inverse = m.KeyCardInverse;
     const auto wiring = m.DiscWiring;
@@ -202,7 +203,7 @@ TEST_F(InitTest, ListWithoutSelectionTouchesNeitherTablesNorPositions) {
 }
 
 TEST_F(InitTest, CardThatIsNoPermutationKeepsTheOldInverse) {
-    acceptKey(m, panel);
+    checkKey(m, panel);
     const auto inverse = m.KeyCardInverse;
     m.KeyCardPerm[5] = 0;
     EXPECT_THROW(m.Init(panel), RangeError);
@@ -229,7 +230,7 @@ TEST_P(RotationTest, DecipherInvertsEncipherForManyKeys) {
         } else {
             std::shuffle(panel.discs.begin(), panel.discs.end(), rng);
         }
-        acceptKey(m, panel);
+        checkKey(m, panel);
         std::array<int, 5> start{};
         for (int& s : start) {
             s = position(rng);
@@ -266,7 +267,7 @@ TEST_P(RotationTest, AtPositionsZeroEncipherIsAnInvolutionWithOneFixedPoint) {
         FakePanel panel;
         std::shuffle(panel.card.begin(), panel.card.end(), rng);
         std::shuffle(panel.discs.begin(), panel.discs.end(), rng);
-        acceptKey(m, panel);
+        checkKey(m, panel);
         int fixedPoints = 0;
         for (int s = 1; s <= 31; ++s) {
             panel.pos = {0, 0, 0, 0, 0};
@@ -315,7 +316,7 @@ TEST_P(RotationTest, MatchesTheTwentyFoldPathEverywhere) {
         for (int& d : panel.discs) {
             d = disc(rng);
         }
-        acceptKey(m, panel);
+        checkKey(m, panel);
         for (int trial = 0; trial < 200; ++trial) {
             for (int& s : panel.pos) {
                 s = trial < 62 ? (trial % 2 ? 30 : 0) : position(rng);
@@ -333,7 +334,7 @@ TEST_P(RotationTest, MatchesTheTwentyFoldPathEverywhere) {
 TEST_P(RotationTest, PositionOrCardEntryOffTheDialStopsBeforeAnyDiscMoves) {
     Machine m(*GetParam().stepping);
     FakePanel panel;
-    acceptKey(m, panel);
+    checkKey(m, panel);
     for (int bad : {-1, 31}) {
         panel.pos = {3, 3, bad, 3, 3};
         m.InputSymbol = 5;
@@ -349,7 +350,7 @@ TEST_P(RotationTest, PositionOrCardEntryOffTheDialStopsBeforeAnyDiscMoves) {
 TEST_P(RotationTest, YSymbolShowsTheModeOfTheLastStep) {
     Machine m(*GetParam().stepping);
     FakePanel panel;
-    acceptKey(m, panel);
+    checkKey(m, panel);
     EXPECT_EQ(m.SymbolChars[kSymbolY], '_');
     encipherOne(m, panel, 3);
     EXPECT_EQ(m.SymbolChars[kSymbolY], 'Y');
@@ -361,7 +362,7 @@ TEST_P(RotationTest, YSymbolShowsTheModeOfTheLastStep) {
 TEST_P(RotationTest, InputSymbolOutsideRangeChangesNothing) {
     Machine m(*GetParam().stepping);
     FakePanel panel;
-    acceptKey(m, panel);
+    checkKey(m, panel);
     encipherOne(m, panel, 4); // Y entry now "Y"
     panel.encipher = false;
     const auto pos = panel.pos;
@@ -380,7 +381,7 @@ TEST_P(RotationTest, InputSymbolOutsideRangeChangesNothing) {
 TEST_P(RotationTest, BadDiscOrderStopsBeforeAnyDiscMoves) {
     Machine m(*GetParam().stepping);
     FakePanel panel;
-    acceptKey(m, panel);
+    checkKey(m, panel);
     panel.pos = {30, 0, 30, 0, 30};
     for (int place = 1; place <= 5; ++place) {
         Machine broken = m;
@@ -395,7 +396,7 @@ TEST_P(RotationTest, BadDiscOrderStopsBeforeAnyDiscMoves) {
 TEST_P(RotationTest, DiscListsAreNotReadByTheStep) {
     Machine m(*GetParam().stepping);
     FakePanel panel;
-    acceptKey(m, panel);
+    checkKey(m, panel);
     const int first = encipherOne(m, panel, 7);
     panel.pos = {kPositionA, kPositionA, kPositionA, kPositionA, kPositionA};
     panel.discs = {4, 4, 4, 4, 4};
@@ -405,7 +406,7 @@ TEST_P(RotationTest, DiscListsAreNotReadByTheStep) {
 TEST_P(RotationTest, ModeAndPositionChangesTakeEffectAtTheNextSymbol) {
     Machine m(*GetParam().stepping);
     FakePanel panel;
-    acceptKey(m, panel);
+    checkKey(m, panel);
     panel.pos = {5, 6, 7, 8, 9};
     const int atSet = encipherOne(m, panel, 12);
     panel.pos = {5, 6, 7, 8, 9};
@@ -421,7 +422,7 @@ class SteppingFixture : public testing::Test {
 protected:
     Machine m{kChainedStepping};
     FakePanel panel;
-    void SetUp() override { acceptKey(m, panel); }
+    void SetUp() override { checkKey(m, panel); }
     void flags(int disc, std::initializer_list<int> positions, int value = 1) {
         for (int s : positions) {
             m.NotchTable[disc][s + 1] = static_cast<std::uint8_t>(value);
@@ -539,7 +540,7 @@ TEST_F(SteppingFixture, InterleavedPositionsRepeatAfter961Symbols) {
     std::uniform_int_distribution<int> position(0, 30);
     for (int trial = 0; trial < 10; ++trial) {
         std::shuffle(panel.discs.begin(), panel.discs.end(), rng);
-        acceptKey(m, panel);
+        checkKey(m, panel);
         Pos start{};
         for (int& s : start) {
             s = position(rng);

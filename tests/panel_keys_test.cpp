@@ -189,7 +189,7 @@ struct Reference {
         for (int p = 1; p <= kPlaceCount; ++p) {
             panel.discs[static_cast<std::size_t>(p - 1)] = form.ComboBoxS[p]->currentIndex();
         }
-        acceptKey(machine, panel);
+        checkKey(machine, panel);
         for (int p = 1; p <= kPlaceCount; ++p) {
             panel.pos[static_cast<std::size_t>(p - 1)] = form.ComboBoxSS[p]->currentIndex();
         }

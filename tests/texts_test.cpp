@@ -1,4 +1,5 @@
 #include "interleaved/interleaved_stepping.h"
+#include "keys/key_check.h"
 #include "machine/array_panel.h"
 #include "machine/machine.h"
 #include "texts/automatic.h"
@@ -405,7 +406,7 @@ TEST_P(AutomaticRoundTripTest, DeciphersToTheUpperCasedText) {
     panel.discs = row.discs;
 
     Machine machine(*row.stepping);
-    acceptKey(machine, panel);
+    checkKey(machine, panel);
     panel.pos = row.start;
 
     const std::string plain = "Hallo Welt yes 2024\r\nMorvek Y_z.\r\n" + std::string(200, 'e');
@@ -447,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AutomaticInputTest, CharactersBeyondAsciiAreSkipped) {
     Machine machine(kChainedStepping);
     ArrayPanel panel;
-    acceptKey(machine, panel);
+    checkKey(machine, panel);
     const AutomaticInput input =
         prepareAutomatic(u"\u0141a\u0161 \u2032Yz\u00e9\r\n", machine.SymbolChars);
     EXPECT_EQ(input.keyed, "A_YZ");
@@ -463,7 +464,7 @@ TEST(AutomaticRunTest, RefusedSymbolRaisesOnceKeyed) {
     for (const Stepping* stepping : {&kChainedStepping, &kInterleavedStepping}) {
         Machine machine(*stepping);
         ArrayPanel panel;
-        acceptKey(machine, panel);
+        checkKey(machine, panel);
         panel.pos = {3, 17, 30, 0, 9};
         Machine reference = machine;
         ArrayPanel referencePanel = panel;
