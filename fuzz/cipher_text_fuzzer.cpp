@@ -85,7 +85,8 @@ struct Keyed {
 
 Keyed process(Machine& machine, ArrayPanel& panel, std::u16string_view text) {
     Keyed run;
-    AutomaticInput prepared = prepareAutomatic(text, machine.SymbolChars);
+    AutomaticInput prepared =
+        prepareAutomatic(text, machine.SymbolChars, {run.input, run.output, run.keyChar});
     require(prepared.keyed.size() == prepared.symbols.size(), "a key character per symbol");
     try {
         runAutomatic(machine, panel, prepared, {run.input, run.output, run.keyChar});
@@ -200,7 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         panel.pos = start;
         panel.encipher = (flags & kDecipher) == 0;
         const Keyed refused = process(machine, panel, text);
-        const AutomaticInput prepared = prepareAutomatic(text, machine.SymbolChars);
+        Keyed scratch;
+        const AutomaticInput prepared = prepareAutomatic(
+            text, machine.SymbolChars, {scratch.input, scratch.output, scratch.keyChar});
         std::size_t at = 0;
         while (at < prepared.symbols.size() && prepared.symbols[at] != emptied) {
             ++at;

@@ -202,9 +202,7 @@ void TForm1::Button41Click() {
         }
         const std::u16string_view text(QStringView(loaded).utf16(),
                                        static_cast<std::size_t>(loaded.size()));
-        input = prepareAutomatic(text, machine.SymbolChars);
-        InputText.reserve(input.keyed.size());
-        OutputText.reserve(input.keyed.size());
+        input = prepareAutomatic(text, machine.SymbolChars, {InputText, OutputText, KeyChar});
     } catch (const std::bad_alloc&) {
         throw InOutError(outOfMemory);
     }

@@ -202,10 +202,17 @@ TEST_F(InitTest, ListWithoutSelectionTouchesNeitherTablesNorPositions) {
     }
 }
 
+// The new card differs from the old one in the entries before its hole, so
+// an inverse built in place would show their writes.
 TEST_F(InitTest, CardThatIsNoPermutationKeepsTheOldInverse) {
+    std::mt19937 rng(11);
+    std::shuffle(panel.card.begin(), panel.card.end(), rng);
     checkKey(m, panel);
     const auto inverse = m.KeyCardInverse;
-    m.KeyCardPerm[5] = 0;
+    for (int k = 1; k <= kSymbolCount; ++k) {
+        m.KeyCardPerm[k] = static_cast<std::uint8_t>(k % kSymbolCount + 1);
+    }
+    m.KeyCardPerm[kSymbolCount] = 0;
     EXPECT_THROW(m.Init(panel), RangeError);
     EXPECT_EQ(m.KeyCardInverse, inverse);
 }

@@ -2,6 +2,7 @@
 #include "keys/key_check.h"
 #include "machine/array_panel.h"
 #include "machine/machine.h"
+#include "tests/allocation_count.h"
 #include "texts/automatic.h"
 #include "texts/cipher_text.h"
 
@@ -376,9 +377,10 @@ ProcessedTexts process(Machine& machine, ArrayPanel& panel, std::string_view tex
     for (const char c : text) {
         wide += static_cast<char16_t>(static_cast<unsigned char>(c));
     }
-    AutomaticInput prepared = prepareAutomatic(wide, machine.SymbolChars);
     ProcessedTexts run;
     std::string keyChar;
+    AutomaticInput prepared =
+        prepareAutomatic(wide, machine.SymbolChars, {run.input, run.output, keyChar});
     runAutomatic(machine, panel, prepared, {run.input, run.output, keyChar});
     return run;
 }
@@ -449,8 +451,11 @@ TEST(AutomaticInputTest, CharactersBeyondAsciiAreSkipped) {
     Machine machine(kChainedStepping);
     ArrayPanel panel;
     checkKey(machine, panel);
-    const AutomaticInput input =
-        prepareAutomatic(u"\u0141a\u0161 \u2032Yz\u00e9\r\n", machine.SymbolChars);
+    std::string keyed;
+    std::string output;
+    std::string keyChar;
+    const AutomaticInput input = prepareAutomatic(u"\u0141a\u0161 \u2032Yz\u00e9\r\n",
+                                                  machine.SymbolChars, {keyed, output, keyChar});
     EXPECT_EQ(input.keyed, "A_YZ");
     const auto symbol = [](char c) { return static_cast<std::uint8_t>(symbolOfChar(c)); };
     EXPECT_EQ(input.symbols,
@@ -470,16 +475,18 @@ TEST(AutomaticRunTest, RefusedSymbolRaisesOnceKeyed) {
         ArrayPanel referencePanel = panel;
 
         machine.KeyCardPerm[symbolOfChar('C')] = 0;
-        AutomaticInput input = prepareAutomatic(u"ab cde", machine.SymbolChars);
         std::string keyed = "X";
         std::string output = "Y";
         std::string keyChar;
+        AutomaticInput input =
+            prepareAutomatic(u"ab cde", machine.SymbolChars, {keyed, output, keyChar});
         EXPECT_THROW(runAutomatic(machine, panel, input, {keyed, output, keyChar}), RangeError);
 
-        AutomaticInput before = prepareAutomatic(u"ab ", reference.SymbolChars);
         std::string referenceKeyed;
         std::string referenceOutput;
         std::string referenceKeyChar;
+        AutomaticInput before = prepareAutomatic(
+            u"ab ", reference.SymbolChars, {referenceKeyed, referenceOutput, referenceKeyChar});
         runAutomatic(reference, referencePanel, before,
                      {referenceKeyed, referenceOutput, referenceKeyChar});
         EXPECT_EQ(keyed, "XAB_C");
@@ -487,6 +494,39 @@ TEST(AutomaticRunTest, RefusedSymbolRaisesOnceKeyed) {
         EXPECT_EQ(output, "Y" + referenceOutput);
         EXPECT_EQ(referenceOutput.size(), 3u);
         EXPECT_EQ(panel.pos, referencePanel.pos);
+    }
+}
+
+// Once prepared, a run appends to both texts without taking memory; the same
+// run into texts without that room does take some, which shows the count.
+TEST(AutomaticRunTest, PreparedRunTakesNoMemory) {
+    using testing_support::allocationCount;
+    std::u16string text;
+    for (int i = 0; i < 100; ++i) {
+        text += u"Hallo Welt, yes 2024!\r\n";
+    }
+    for (const Stepping* stepping : {&kChainedStepping, &kInterleavedStepping}) {
+        Machine machine(*stepping);
+        ArrayPanel panel;
+        checkKey(machine, panel);
+        std::string keyed(40, 'X');
+        std::string output(40, 'Y');
+        std::string keyChar;
+        AutomaticInput input =
+            prepareAutomatic(text, machine.SymbolChars, {keyed, output, keyChar});
+        ASSERT_GT(input.symbols.size(), 1000u);
+
+        const std::size_t before = allocationCount();
+        runAutomatic(machine, panel, input, {keyed, output, keyChar});
+        EXPECT_EQ(allocationCount() - before, 0u);
+        EXPECT_EQ(keyed.size(), 40 + input.symbols.size());
+        EXPECT_EQ(output.size(), 40 + input.symbols.size());
+
+        std::string roomless(40, 'X');
+        std::string roomlessOutput(40, 'Y');
+        const std::size_t unprepared = allocationCount();
+        runAutomatic(machine, panel, input, {roomless, roomlessOutput, keyChar});
+        EXPECT_GT(allocationCount() - unprepared, 0u);
     }
 }
 

@@ -7,7 +7,8 @@
 namespace morvek {
 
 AutomaticInput prepareAutomatic(std::u16string_view text,
-                                const Array1<char, kSymbolCount>& symbolChars) {
+                                const Array1<char, kSymbolCount>& symbolChars,
+                                const EchoTexts& texts) {
     const AutoCharacterTable map = autoCharacterTable(symbolChars);
     AutomaticInput input;
     input.keyed.reserve(text.size());
@@ -20,6 +21,8 @@ AutomaticInput prepareAutomatic(std::u16string_view text,
         }
     }
     input.out.resize(input.symbols.size());
+    texts.input.reserve(texts.input.size() + input.symbols.size());
+    texts.output.reserve(texts.output.size() + input.symbols.size());
     return input;
 }
 
