@@ -117,6 +117,9 @@ run "root installs without sudo" 0 none "cmake xvfb" no 0 \
   '^apt-get .*update' '^apt-get .*install .*cmake xvfb' '!^sudo'
 run "sudo without password, no terminal" 1000 nopasswd "cmake" no 0 \
   '^sudo -n true' '^apt-get .*install .*cmake' '!^sudo -v'
+# A NOPASSWD rule on a terminal: no password asked for, though one could be.
+run "sudo without password, on a terminal" 1000 nopasswd "cmake" yes 0 \
+  '^sudo -n true' '^apt-get .*install .*cmake' '!^sudo -v'
 run "sudo with password, no terminal" 1000 password "cmake xvfb" no 1 \
   'missing: cmake xvfb' 'no terminal' '!^sudo -v' '!^apt-get'
 run "sudo with password, on a terminal" 1000 password "cmake" yes 0 \
