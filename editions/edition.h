@@ -94,7 +94,6 @@ inline constexpr const char* kSplashLine2 = "MORVEK - Emulator";
 inline constexpr const char* kSplashLine3 = "МОРВЕК М-125"; // name and type number
 inline constexpr const char* kCipherTextProposedName = "ABCDE";
 inline constexpr const char* kCipherTextExtension = ".cif";
-inline constexpr const char* kKeyFileExtension = ".key";
 } // namespace common
 
 } // namespace morvek

@@ -80,7 +80,7 @@ std::string proposedKeyFileName(int day, int month, int year) {
     checkedRange(day, 1, 31);
     checkedRange(month, 1, 12);
     checkedRange(year, 0, 9999);
-    return twoDigits(day) + twoDigits(month) + twoDigits(year % 100) + ".key";
+    return twoDigits(day) + twoDigits(month) + twoDigits(year % 100) + kKeyFileExtension;
 }
 
 } // namespace morvek

@@ -11,6 +11,7 @@
 namespace morvek {
 
 inline constexpr std::size_t kKeyRecordSize = 36;
+inline constexpr const char* kKeyFileExtension = ".key";
 
 std::array<std::uint8_t, kKeyRecordSize> encodeKeyRecord(const TKeyRecord& record);
 
@@ -32,7 +33,8 @@ TKeyRecord readKeyFile(const std::string& path);
 // the failed save created is removed.
 void writeKeyFile(const std::string& path, const TKeyRecord& record);
 
-// Day, month and the year's last two digits, two digits each, then ".key".
+// Day, month and the year's last two digits, two digits each, then
+// kKeyFileExtension.
 std::string proposedKeyFileName(int day, int month, int year);
 
 } // namespace morvek
