@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -109,10 +110,15 @@ private:
 };
 
 // A kernel setting under /proc/sys, set for a while and put back; ok() is
-// false where this process may not write it.
+// false where this process may not write it. Held locked meanwhile, so that
+// tests run side by side do not put back each other's values.
 class KernelSetting {
 public:
-    KernelSetting(std::string name, const std::string& value) : path_("/proc/sys/" + name) {
+    KernelSetting(const std::string& name, const std::string& value)
+        : path_("/proc/sys/" + name), lock_(::open(path_.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) {
+            return;
+        }
         std::ifstream in(path_);
         std::getline(in, old_);
         ok_ = in.good() && write(value);
@@ -120,6 +126,9 @@ public:
     ~KernelSetting() {
         if (ok_) {
             write(old_);
+        }
+        if (lock_ >= 0) {
+            ::close(lock_);
         }
     }
     KernelSetting(const KernelSetting&) = delete;
@@ -134,6 +143,7 @@ private:
         return out.good();
     }
     std::string path_;
+    int lock_;
     std::string old_;
     bool ok_ = false;
 };
