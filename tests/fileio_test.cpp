@@ -14,13 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <linux/capability.h>
 #include <linux/fs.h>
 #include <memory>
 #include <random>
 #include <regex>
 #include <span>
+#include <sstream>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
@@ -76,7 +76,9 @@ protected:
 
     static std::string get(const std::string& p) {
         std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return std::move(bytes).str();
     }
 
     std::vector<std::string> entries() const { return entriesOf(dir_); }
