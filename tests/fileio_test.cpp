@@ -613,6 +613,28 @@ TEST_F(FileIoTest, SaveToAFilePlantedInAStickyFolderIsRefused) {
     }
 }
 
+// Inode flags, of a file or a folder; -1 where the file system keeps none.
+int inodeFlags(const std::string& p) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int flags = -1;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+        flags = -1;
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return flags;
+}
+
+bool setInodeFlags(const std::string& p, int flags) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const bool done = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return done;
+}
+
 // The replacing file gets the old one's access ACL and its other extended
 // attributes, and not the folder's default ACL: getfacl prints what it
 // printed before, a named user's deny entry and the mask included.
@@ -629,6 +651,9 @@ TEST_F(FileIoTest, CipherSaveKeepsTheAclAndAttributes) {
         GTEST_SKIP() << "the file system of " << dir_ << " keeps no ACLs";
     }
     ASSERT_EQ(::setxattr(withAcl.c_str(), "user.morvek", "kept", 4, 0), 0);
+    // An inode flag too, where the file system keeps them.
+    const int flags = inodeFlags(withAcl);
+    const bool flagged = flags >= 0 && setInodeFlags(withAcl, flags | FS_NODUMP_FL);
     ASSERT_TRUE(runs("setfacl -d -m u:" + std::to_string(kOtherUser) + ":rwx " + dir_.string()));
     for (const std::string& p : {withAcl, without}) {
         SCOPED_TRACE(p);
@@ -644,18 +669,11 @@ TEST_F(FileIoTest, CipherSaveKeepsTheAclAndAttributes) {
     EXPECT_EQ(::getxattr(withAcl.c_str(), "user.morvek", value, sizeof value), 4);
     EXPECT_STREQ(value, "kept");
     EXPECT_EQ(::getxattr(without.c_str(), "user.morvek", value, sizeof value), -1);
-    EXPECT_EQ(entries(), (std::vector<std::string>{"acl.cif", "plain.cif"}));
-}
-
-// The folder's inode flags: append-only lets a name be made but not renamed
-// over or removed.
-bool setFolderFlags(const std::string& folder, int flags) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool done = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    if (fd >= 0) {
-        ::close(fd);
+    if (flagged) {
+        EXPECT_EQ(inodeFlags(withAcl), flags | FS_NODUMP_FL);
+        EXPECT_EQ(inodeFlags(without), flags);
     }
-    return done;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"acl.cif", "plain.cif"}));
 }
 
 // Where renaming a new file over the old one would not do what a save in
@@ -694,7 +712,8 @@ TEST_F(FileIoTest, CipherSaveInPlaceWhereARenameWouldNotDo) {
             names.push_back("other.cif");
             break;
         case Case::AppendOnlyFolder:
-            if (!setFolderFlags(folder, FS_APPEND_FL)) {
+            // Lets a name be made but none renamed over or removed.
+            if (!setInodeFlags(folder, FS_APPEND_FL)) {
                 GTEST_SKIP() << "this kernel's tmpfs takes no append-only flag";
             }
             break;
@@ -735,7 +754,7 @@ TEST_F(FileIoTest, CipherSaveInPlaceWhereARenameWouldNotDo) {
             EXPECT_EQ(get(p), old);
         }
         if (which == Case::AppendOnlyFolder) {
-            EXPECT_TRUE(setFolderFlags(folder, 0));
+            EXPECT_TRUE(setInodeFlags(folder, 0));
         }
         EXPECT_EQ(entriesOf(folder), names);
     }
