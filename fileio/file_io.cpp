@@ -216,7 +216,7 @@ public:
         }
     }
 
-    void made(int fd, const struct stat& info, const std::string& path) {
+    void remember(int fd, const struct stat& info, const std::string& path) {
         made_ = true;
         info_ = info;
         path_ = path;
@@ -284,7 +284,7 @@ FileHandle openForSaving(const std::string& path, int access, mode_t mode, MadeF
         created = true;
     }
     if (created) {
-        made.made(file.get(), opened, path);
+        made.remember(file.get(), opened, path);
     }
     return file;
 }
