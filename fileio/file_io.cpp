@@ -7,12 +7,18 @@
 #include <chrono>
 #include <climits>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <new>
 #include <random>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace morvek {
 
@@ -89,8 +95,9 @@ void readUpTo(int fd, std::size_t limit, std::string& out, const std::string& pa
     out.resize(got);
 }
 
-// Writes all of `bytes` at `offset`, or at the file position for -1.
-void writeAll(int fd, std::span<const std::uint8_t> bytes, off_t offset, const std::string& path) {
+// Writes all of `bytes` at `offset`, or at the file position for -1; 0 or
+// the errno value of the failure.
+int writeAllAt(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = offset < 0 ? ::write(fd, bytes.data() + done, bytes.size() - done)
@@ -100,12 +107,19 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes, off_t offset, const s
             if (errno == EINTR) {
                 continue;
             }
-            failErrno(errno, path);
+            return errno;
         }
         if (n == 0) {
-            failErrno(ENOSPC, path);
+            return ENOSPC;
         }
         done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+void writeAll(int fd, std::span<const std::uint8_t> bytes, off_t offset, const std::string& path) {
+    if (const int error = writeAllAt(fd, bytes, offset); error != 0) {
+        failErrno(error, path);
     }
 }
 
@@ -165,43 +179,6 @@ void refuseIfNotRegular(const struct stat& info, const std::string& path) {
     }
 }
 
-// Opens the named path for writing as the kernel resolves it, so that its
-// link protections hold and only what this open reaches is written. Looked
-// at first: opening a device can have effects of its own. A missing file is
-// made with O_EXCL, so that `created` tells a file this call made.
-FileHandle openForSaving(const std::string& path, int access, mode_t mode, bool& created,
-                         struct stat& opened) {
-    struct stat named {};
-    if (::stat(path.c_str(), &named) == 0) {
-        refuseIfNotRegular(named, path);
-    }
-    const int flags = access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    created = false;
-    int fd = ::open(path.c_str(), flags);
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
-        created = fd >= 0;
-        // Made by someone else in between, or a link to a missing file.
-        if (fd < 0 && errno == EEXIST) {
-            fd = ::open(path.c_str(), flags | O_CREAT, mode);
-        }
-    }
-    FileHandle file(fd);
-    if (file.get() < 0) {
-        // A FIFO without a reader.
-        if (errno == ENXIO) {
-            fail(kNotRegular, path);
-        }
-        failCreating(errno, path);
-    }
-    // Checked again on what was opened, in case the name changed meanwhile.
-    if (::fstat(file.get(), &opened) != 0) {
-        failErrno(errno, path);
-    }
-    refuseIfNotRegular(opened, path);
-    return file;
-}
-
 std::string descriptorPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
@@ -223,6 +200,93 @@ bool openedFileFolder(int fd, const struct stat& opened, int& folder, std::strin
     folder = ::open(folderOf(openedPath).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     name = baseOf(openedPath);
     return folder >= 0 && sameFileAt(folder, name, opened);
+}
+
+// A file that a save made, removed again when the save fails. Found from the
+// descriptor, since a link to a missing file makes its target elsewhere, and
+// removed only while it is still that file.
+class MadeFile {
+public:
+    MadeFile() = default;
+    MadeFile(const MadeFile&) = delete;
+    MadeFile& operator=(const MadeFile&) = delete;
+    ~MadeFile() {
+        if (folder_ >= 0) {
+            ::close(folder_);
+        }
+    }
+
+    void remember(int fd, const struct stat& info, const std::string& path) {
+        made_ = true;
+        info_ = info;
+        path_ = path;
+        if (!openedFileFolder(fd, info, folder_, name_) && folder_ >= 0) {
+            ::close(folder_);
+            folder_ = -1;
+        }
+    }
+    bool wasMade() const { return made_; }
+
+    void remove() const {
+        if (!made_) {
+            return;
+        }
+        if (folder_ < 0) {
+            removeIfSame(info_, path_);
+        } else if (sameFileAt(folder_, name_, info_)) {
+            ::unlinkat(folder_, name_.c_str(), 0);
+        }
+    }
+
+private:
+    bool made_ = false;
+    struct stat info_ {};
+    int folder_ = -1;
+    std::string name_;
+    std::string path_;
+};
+
+// Opens the named path for writing as the kernel resolves it, so that its
+// link protections hold and only what this open reaches is written. Looked
+// at first: opening a device or a FIFO can have effects of its own. Every
+// open carries O_CREAT, so that the kernel's guards on files and FIFOs
+// planted in sticky folders apply as to any program's save.
+FileHandle openForSaving(const std::string& path, int access, mode_t mode, MadeFile& made,
+                         struct stat& opened) {
+    struct stat named {};
+    const int looked = ::stat(path.c_str(), &named);
+    const bool missing = looked != 0 && errno == ENOENT;
+    if (looked == 0) {
+        refuseIfNotRegular(named, path);
+    }
+    const int flags = access | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = ::open(path.c_str(), flags | O_EXCL, mode);
+    bool created = fd >= 0;
+    // An existing file, or a link, which O_EXCL does not follow.
+    if (fd < 0 && errno == EEXIST) {
+        fd = ::open(path.c_str(), flags, mode);
+    }
+    FileHandle file(fd);
+    if (file.get() < 0) {
+        // A FIFO without a reader.
+        if (errno == ENXIO) {
+            fail(kNotRegular, path);
+        }
+        failCreating(errno, path);
+    }
+    // Checked again on what was opened, in case the name changed meanwhile.
+    if (::fstat(file.get(), &opened) != 0) {
+        failErrno(errno, path);
+    }
+    refuseIfNotRegular(opened, path);
+    // Through a link to a missing file the open made the link's target.
+    if (!created && missing && opened.st_size == 0 && opened.st_uid == ::geteuid()) {
+        created = true;
+    }
+    if (created) {
+        made.remember(file.get(), opened, path);
+    }
+    return file;
 }
 
 // Short enough that a name at the length limit still has a temporary file.
@@ -298,17 +362,119 @@ private:
     int folder_;
 };
 
+// A name list as the xattr calls give it, "a\0b\0"; empty where the file
+// system keeps none.
+bool attributeNames(int fd, std::vector<std::string>& names) {
+    names.clear();
+    std::string list;
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            return errno == ENOTSUP;
+        }
+        list.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+        if (got >= 0) {
+            list.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) {
+            return false;
+        }
+    }
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = list.find('\0', at);
+        names.push_back(list.substr(at, end - at));
+        at = end == std::string::npos ? list.size() : end + 1;
+    }
+    return true;
+}
+
+bool attributeValue(int fd, const std::string& name, std::string& value) {
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0) {
+            return false;
+        }
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) {
+            return false;
+        }
+    }
+}
+
+// The old file's extended attributes, its access ACL among them, and only
+// those: the folder's default ACL gave the new file one of its own.
+bool copyAttributes(int from, int to) {
+    std::vector<std::string> had;
+    std::vector<std::string> has;
+    if (!attributeNames(from, had) || !attributeNames(to, has)) {
+        return false;
+    }
+    for (const std::string& name : has) {
+        if (std::find(had.begin(), had.end(), name) == had.end() &&
+            ::fremovexattr(to, name.c_str()) != 0) {
+            return false;
+        }
+    }
+    std::string value;
+    for (const std::string& name : had) {
+        if (!attributeValue(from, name, value) ||
+            ::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The inode flags (no-dump, no-copy-on-write, ...), set while the file is
+// still empty, since some take only an empty file.
+bool copyInodeFlags(int from, int to) {
+    int had = 0;
+    if (::ioctl(from, FS_IOC_GETFLAGS, &had) != 0) {
+        return true;
+    }
+    int has = 0;
+    if (::ioctl(to, FS_IOC_GETFLAGS, &has) != 0) {
+        return false;
+    }
+    return has == had || (::ioctl(to, FS_IOC_SETFLAGS, &had) == 0 &&
+                          ::ioctl(to, FS_IOC_GETFLAGS, &has) == 0 && has == had);
+}
+
+// A folder that takes new names but lets none be renamed over or removed.
+bool appendOnly(int folder) {
+    struct statx info {};
+    return ::statx(folder, "", AT_EMPTY_PATH, 0, &info) == 0 &&
+           (info.stx_attributes_mask & info.stx_attributes & STATX_ATTR_APPEND) != 0;
+}
+
+bool outOfRoom(int errnoValue) {
+    return errnoValue == ENOSPC || errnoValue == EDQUOT;
+}
+
 // Writes the new content into a new file beside the opened one and renames
 // it over that same file, so a failure leaves the old file as it was. False,
-// with nothing changed, where this cannot be done with the old owner, group
-// and mode kept: the caller writes in place then.
+// with nothing changed, where that would not keep what a save in place
+// keeps (the owner, group, mode, extended attributes and inode flags, every
+// name of a file with several), or where the folder takes no new file, the
+// new file finds no room or the rename is refused: the caller writes in
+// place then.
 bool replaceBeside(int fd, const struct stat& old, std::string_view bytes,
                    const std::string& path) {
+    if (old.st_nlink > 1) {
+        return false;
+    }
     int folderFd = -1;
     std::string name;
     const bool found = openedFileFolder(fd, old, folderFd, name);
     const FileHandle folder(folderFd);
-    if (!found) {
+    if (!found || appendOnly(folder.get())) {
         return false;
     }
     TemporaryName temporary(folder.get());
@@ -319,18 +485,40 @@ bool replaceBeside(int fd, const struct stat& old, std::string_view bytes,
         }
         failErrno(errno, path);
     }
-    // Owner first: a change of owner clears the set-id bits of the mode.
     if (::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
         if (errno == EPERM) {
             return false;
         }
         failErrno(errno, path);
     }
+    if (!copyInodeFlags(fd, file.get())) {
+        return false;
+    }
+    if (const int error = writeAllAt(file.get(), asBytes(bytes), -1); error != 0) {
+        if (outOfRoom(error)) {
+            return false;
+        }
+        failErrno(error, path);
+    }
+    // After the write, which takes the set-id bits and file capabilities
+    // away again; the mode last, so that it stays the ACL's as before.
+    if (!copyAttributes(fd, file.get())) {
+        return false;
+    }
     if (::fchmod(file.get(), old.st_mode & 07777) != 0) {
         failErrno(errno, path);
     }
-    writeAll(file.get(), asBytes(bytes), -1, path);
+    struct stat made {};
+    if (::fstat(file.get(), &made) != 0) {
+        failErrno(errno, path);
+    }
+    if (made.st_mode != old.st_mode || made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
+        return false;
+    }
     if (::fsync(file.get()) != 0) {
+        if (outOfRoom(errno)) {
+            return false;
+        }
         failErrno(errno, path);
     }
     if (!sameFileAt(folder.get(), name, old)) {
@@ -342,33 +530,79 @@ bool replaceBeside(int fd, const struct stat& old, std::string_view bytes,
         return false;
     }
     if (::renameat(folder.get(), temporary.name.c_str(), folder.get(), name.c_str()) != 0) {
+        // A file mounted over its name, or a folder that refuses renames.
+        if (errno == EBUSY || errno == EPERM || errno == EACCES) {
+            return false;
+        }
         failErrno(errno, path);
     }
     temporary.name.clear();
     return true;
 }
 
-// The room for the new length is had before the old text is touched, so a
-// full disk leaves the old text whole.
+// Where overwriting a block takes a new one: reserving room beyond the old
+// end is not enough there.
+bool copiesOnWrite(int fd) {
+    constexpr unsigned long kBtrfs = 0x9123683e;
+    constexpr unsigned long kBcachefs = 0xca451a4e;
+    constexpr unsigned long kZfs = 0x2fc12fc1;
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0) {
+        return false;
+    }
+    const auto type = static_cast<unsigned long>(info.f_type);
+    if (type != kBtrfs && type != kBcachefs && type != kZfs) {
+        return false;
+    }
+    int flags = 0;
+    return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags & FS_NOCOW_FL) == 0;
+}
+
+// Free room for `bytes` in whole blocks, beyond what is reserved already.
+bool roomFor(int fd, std::size_t bytes) {
+    struct statvfs info {};
+    if (::fstatvfs(fd, &info) != 0 || info.f_frsize == 0) {
+        return false;
+    }
+    const std::uintmax_t blocks = (bytes + info.f_frsize - 1) / info.f_frsize;
+    return blocks <= info.f_bavail;
+}
+
+// The room for the whole new text is had before the old text is touched, so
+// a full disk leaves the old text whole: reserved where the file system
+// reserves, holes of a sparse file included; where it cannot (copy on write,
+// or no reservation for a sparse file's holes) free room for every block
+// that is overwritten must be there.
 void writeInPlace(FileHandle& file, const struct stat& old, std::string_view bytes,
                   const std::string& path) {
     const auto all = asBytes(bytes);
     const std::size_t oldSize = static_cast<std::size_t>(old.st_size);
-    if (all.size() > oldSize) {
-        if (::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(all.size())) != 0 &&
-            (errno == ENOSPC || errno == EDQUOT)) {
+    const std::size_t overwritten = std::min(oldSize, all.size());
+    bool reserved = all.empty();
+    if (!all.empty()) {
+        if (::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(all.size())) == 0) {
+            reserved = true;
+        } else if (outOfRoom(errno)) {
             failErrno(errno, path);
         }
+    }
+    const bool sparse =
+        static_cast<std::uintmax_t>(old.st_blocks) * 512 < static_cast<std::uintmax_t>(old.st_size);
+    if (overwritten > 0 && (copiesOnWrite(file.get()) || (!reserved && sparse)) &&
+        !roomFor(file.get(), overwritten)) {
+        failErrno(ENOSPC, path);
+    }
+    if (all.size() > oldSize) {
         // The part beyond the old end first, for a file system that reserves
         // nothing or a size limit: where it does not fit, it is cut off again.
-        try {
-            writeAll(file.get(), all.subspan(oldSize), static_cast<off_t>(oldSize), path);
-        } catch (const InOutError&) {
+        if (const int error =
+                writeAllAt(file.get(), all.subspan(oldSize), static_cast<off_t>(oldSize));
+            error != 0) {
             [[maybe_unused]] const int cut = ::ftruncate(file.get(), static_cast<off_t>(oldSize));
-            throw;
+            failErrno(error, path);
         }
     }
-    writeAll(file.get(), all.first(std::min(oldSize, all.size())), 0, path);
+    writeAll(file.get(), all.first(overwritten), 0, path);
     if (::ftruncate(file.get(), static_cast<off_t>(all.size())) != 0) {
         failErrno(errno, path);
     }
@@ -481,15 +715,13 @@ namespace {
 
 // Writes `bytes` at the start of the opened file; when that fails, a file
 // that the save made itself is removed again.
-void writeAtStart(FileHandle& file, std::span<const std::uint8_t> bytes, bool created,
-                  const struct stat& opened, const std::string& path) {
+void writeAtStart(FileHandle& file, std::span<const std::uint8_t> bytes, const MadeFile& made,
+                  const std::string& path) {
     try {
         writeAll(file.get(), bytes, 0, path);
         syncAndClose(file, path);
     } catch (const InOutError&) {
-        if (created) {
-            removeIfSame(opened, path);
-        }
+        made.remove();
         throw;
     }
 }
@@ -498,19 +730,20 @@ void writeAtStart(FileHandle& file, std::span<const std::uint8_t> bytes, bool cr
 
 void writeFileStart(const std::string& path, std::span<const std::uint8_t> bytes) {
     // Without O_TRUNC an existing file is opened at its start and keeps its
-    // length.
-    bool created = false;
+    // length and mode. A new one is its owner's alone: its one user is the
+    // key file, which holds the secret.
+    MadeFile made;
     struct stat opened {};
-    FileHandle file = openForSaving(path, O_RDWR, 0644, created, opened);
-    writeAtStart(file, bytes, created, opened, path);
+    FileHandle file = openForSaving(path, O_RDWR, 0600, made, opened);
+    writeAtStart(file, bytes, made, path);
 }
 
 void replaceFile(const std::string& path, std::string_view bytes) {
-    bool created = false;
+    MadeFile made;
     struct stat opened {};
-    FileHandle file = openForSaving(path, O_WRONLY, 0666, created, opened);
-    if (created) {
-        writeAtStart(file, asBytes(bytes), true, opened, path);
+    FileHandle file = openForSaving(path, O_WRONLY, 0666, made, opened);
+    if (made.wasMade()) {
+        writeAtStart(file, asBytes(bytes), made, path);
         return;
     }
     if (!replaceBeside(file.get(), opened, bytes, path)) {

@@ -30,23 +30,30 @@ std::string readFileStart(const std::string& path, std::size_t count);
 std::string readRegularFile(const std::string& path, std::size_t cap);
 
 // Both saves open the named path for writing as the kernel resolves it (its
-// link protections hold, a link to a missing file creates that file) and
-// take only a regular file or a new name: anything else is refused with "Not
-// a regular file" ("Is a directory" for a folder) before it is opened, a
-// file the caller may not write with "Access denied".
+// link protections hold, a link to a missing file creates that file), always
+// with O_CREAT, so that the kernel's guards on files planted in sticky
+// folders hold too. They take only a regular file or a new name: anything
+// else is refused with "Not a regular file" ("Is a directory" for a folder)
+// before it is opened, a file the caller may not write with "Access
+// denied". When a save fails, a file that it made is removed again, also one
+// made through a link.
 
-// Writes `bytes` at the start of the file without truncating it; a missing
-// file is created. When the write fails, a file that this call created is
-// removed again; an existing one keeps what could be written.
+// Writes `bytes` at the start of the file without truncating it; an existing
+// file keeps what could be written, its length and its mode. A missing file
+// is created for its owner alone (0600 under the umask): its user is the key
+// file, which holds the secret.
 void writeFileStart(const std::string& path, std::span<const std::uint8_t> bytes);
 
-// Replaces the file's content by `bytes`. A new file is written directly and
-// removed again when that fails. An existing one is replaced by an unnamed
-// file written whole beside the file actually opened, given its owner, group
-// and mode, and renamed over that same file, so a failure leaves it as it
-// was. Where its folder takes no new file or the owner cannot be kept, it is
-// written in place, with the room for the new length had before the old text
-// is touched.
+// Replaces the file's content by `bytes`. A new file is written directly. An
+// existing one is replaced by an unnamed file written whole beside the file
+// actually opened, given its owner, group, mode, extended attributes (the
+// ACL among them) and inode flags, and renamed over that same file, so a
+// failure leaves it as it was. Where that would not keep what writing in
+// place keeps, or cannot be done (the folder takes no new file or no
+// rename, the file has several names or is mounted over its name, no room
+// for a second copy), it is written in place, and only once the room for the
+// whole new text is known to be there, on a copy-on-write file system and
+// for a sparse file too; otherwise "Disk full" with the old text whole.
 void replaceFile(const std::string& path, std::string_view bytes);
 
 } // namespace morvek

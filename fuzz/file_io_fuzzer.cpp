@@ -3,12 +3,15 @@
 // through the text and key files built on it.
 //
 // Input: a flag byte, the old content's length (two bytes), a count or cap
-// (two bytes), then the old content followed by the new one.
+// (two bytes), then the old content followed by the new one. With the
+// in-place flag the replacing saves run where the folder takes no new file,
+// as nobody where the fuzzer is root, so that they write in place.
 
 #include "errors/errors.h"
 #include "fileio/file_io.h"
 #include "fuzz/require.h"
 #include "keys/key_file.h"
+#include "tests/unprivileged.h"
 #include "texts/cipher_text.h"
 #include "texts/text_file.h"
 
@@ -18,7 +21,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,23 +53,69 @@ bool refusedAsTooLarge(const std::string& path, std::size_t cap) {
     return false;
 }
 
-// The file of this process, in memory where the machine has it, so that a
-// run is no disk's sync. libFuzzer ends without the exit handlers, so the
-// file goes at the end of every run and only the folder of this user stays.
-std::string filePath() {
-    static const std::string path = [] {
+std::uintmax_t inodeOf(const std::string& path) {
+    struct stat info {};
+    require(::stat(path.c_str(), &info) == 0, "the file is gone");
+    return info.st_ino;
+}
+
+// A fresh folder for each run, in memory where the machine has it, so that
+// a run is no disk's sync; removed at the end of the run, since libFuzzer
+// ends without the exit handlers.
+class RunFolder {
+public:
+    RunFolder() {
         const std::filesystem::path base = std::filesystem::exists("/dev/shm")
                                                ? std::filesystem::path("/dev/shm")
                                                : std::filesystem::temp_directory_path();
-        const std::filesystem::path folder =
-            base / ("morvek_file_io_fuzzer." + std::to_string(::getuid()));
-        std::filesystem::create_directories(folder);
-        return (folder / ("file." + std::to_string(::getpid()))).string();
-    }();
-    return path;
-}
+        std::string pattern = (base / "morvek_file_io_fuzzer.XXXXXX").string();
+        require(::mkdtemp(pattern.data()) != nullptr, "no folder for the run");
+        path_ = pattern;
+        // Reachable by nobody, for the saves in place.
+        require(::chmod(path_.c_str(), 0755) == 0, "the run's folder");
+    }
+    ~RunFolder() {
+        ::chmod(path_.c_str(), 0755);
+        std::filesystem::remove_all(path_);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Where the folder takes no new file and, for root, as nobody: the replacing
+// saves write in place, which keeps the file itself.
+class InPlace {
+public:
+    InPlace(bool on, const std::string& folder, const std::string& file)
+        : on_(on), folder_(folder) {
+        if (on_) {
+            require(::chmod(file.c_str(), 0666) == 0, "the file for the save in place");
+            require(::chmod(folder_.c_str(), 0555) == 0, "the folder for the save in place");
+            user_.emplace();
+            require(user_->ok(), "acting as nobody");
+        }
+    }
+    ~InPlace() {
+        user_.reset();
+        if (on_) {
+            ::chmod(folder_.c_str(), 0755);
+        }
+    }
+    InPlace(const InPlace&) = delete;
+    InPlace& operator=(const InPlace&) = delete;
+
+private:
+    bool on_;
+    std::string folder_;
+    std::optional<testing_support::Unprivileged> user_;
+};
 
 constexpr unsigned kOldFile = 1; // the file exists before the replacing save
+constexpr unsigned kInPlace = 2; // the replacing saves write in place
 
 } // namespace
 
@@ -79,8 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view old = rest.substr(0, split);
     const std::string_view fresh = rest.substr(split);
 
-    const std::string path = filePath();
-    std::filesystem::remove(path);
+    const RunFolder folder;
+    const std::string path = folder.path() + "/file";
+    const bool inPlace = (flags & kOldFile) != 0 && (flags & kInPlace) != 0;
 
     if ((flags & kOldFile) != 0) {
         // A new file takes the bytes whole; the cap holds at its length.
@@ -90,7 +142,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The replacing save keeps nothing of the old content.
-    replaceFile(path, fresh);
+    {
+        const std::uintmax_t before = inPlace ? inodeOf(path) : 0;
+        const InPlace where(inPlace, folder.path(), path);
+        replaceFile(path, fresh);
+        require(!inPlace || inodeOf(path) == before, "a save in place made another file");
+    }
     require(sizeOnDisk(path) == fresh.size(), "the replaced file has another length");
     require(readRegularFile(path, fresh.size() + count) == fresh, "a replaced file read back");
     require(readFileStart(path, count) == fresh.substr(0, count), "the start of a replaced file");
@@ -126,9 +183,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The text files: saved as CP1252, loaded as the load window shows them.
     const std::string utf8 = cp1252ToUtf8(fresh);
-    saveTextFile(path, utf8);
+    {
+        const std::uintmax_t before = inodeOf(path);
+        const InPlace where(inPlace, folder.path(), path);
+        saveTextFile(path, utf8);
+        require(!inPlace || inodeOf(path) == before, "a text saved in place made another file");
+    }
     require(readRegularFile(path, fresh.size()) == fresh, "a saved text's bytes");
     require(loadTextFile(path) == cp1252ToUtf8(normaliseLoadedText(fresh)), "a loaded text");
-    std::filesystem::remove(path);
     return 0;
 }

@@ -11,6 +11,8 @@ packages=(
   xvfb xauth x11-utils x11-apps
   openbox wmctrl xdotool
   dbus-daemon at-spi2-core python3-dbus
+  # The save tests: ACLs (setfacl, getfacl) and a btrfs image.
+  acl btrfs-progs
 )
 
 missing=()

@@ -28,6 +28,7 @@ using namespace morvek;
 using namespace morvek::fixture;
 using morvek::platform::FileDialog;
 
+using morvek::testing_support::KernelSetting;
 using morvek::testing_support::Unprivileged;
 
 // Cipher-text files: saving and loading.
@@ -438,13 +439,15 @@ void PanelCipherFilesTest::cipherLoadOutOfMemoryKeepsWindow() {
 
 void PanelCipherFilesTest::cipherSaveRefused_data() {
     // 0 a FIFO, 1 a link to a device, 2 another user's link in a sticky
-    // world-writable folder, 3 one's own write-protected file
+    // world-writable folder, 3 one's own write-protected file, 4 another
+    // user's file in such a folder
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
     QTest::newRow("FIFO") << 0 << QStringLiteral("Not a regular file");
     QTest::newRow("link to a device") << 1 << QStringLiteral("Not a regular file");
     QTest::newRow("planted link") << 2 << QStringLiteral("Access denied");
     QTest::newRow("write-protected file") << 3 << QStringLiteral("Access denied");
+    QTest::newRow("planted file") << 4 << QStringLiteral("Access denied");
 }
 
 // Refused with the box, and nothing is written: not the FIFO, the device,
@@ -461,6 +464,7 @@ void PanelCipherFilesTest::cipherSaveRefused() {
     QVERIFY(writeBytes(precious, old));
     QString folder = dir.path();
     const QByteArray name = QFile::encodeName(folder + QStringLiteral("/c.cif"));
+    std::optional<KernelSetting> guard;
     if (kind == 0) {
         QVERIFY(::mkfifo(name.constData(), 0600) == 0);
     } else if (kind == 1) {
@@ -484,6 +488,18 @@ void PanelCipherFilesTest::cipherSaveRefused() {
         const QByteArray link = QFile::encodeName(folder + QStringLiteral("/c.cif"));
         QVERIFY(::symlink(QFile::encodeName(precious).constData(), link.constData()) == 0);
         QVERIFY(::lchown(link.constData(), 1002, 1002) == 0);
+    } else if (kind == 4) {
+        guard.emplace("fs/protected_regular", "2");
+        if (!root || !guard->ok()) {
+            QSKIP("needs root to plant another user's file and set fs.protected_regular");
+        }
+        folder = dir.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
+        const QByteArray planted = QFile::encodeName(folder + QStringLiteral("/c.cif"));
+        QVERIFY(writeBytes(folder + QStringLiteral("/c.cif"), old));
+        QVERIFY(::chown(planted.constData(), 1002, 1002) == 0);
+        QVERIFY(::chmod(planted.constData(), 0666) == 0);
     } else {
         QVERIFY(writeBytes(folder + QStringLiteral("/c.cif"), old));
         QVERIFY(::chmod(name.constData(), 0444) == 0);

@@ -19,6 +19,7 @@
 using namespace morvek;
 using namespace morvek::fixture;
 using morvek::platform::FileDialog;
+using morvek::testing_support::KernelSetting;
 using morvek::testing_support::SmallFileSystem;
 
 // Key files: saving, loading, refusing.
@@ -337,7 +338,7 @@ void PanelKeyFilesTest::keyLoadRefusesBadFile() {
 void PanelKeyFilesTest::keySaveFailure_data() {
     // 0 missing folder, 1 through a file, 2 a folder, 3 a device, 4 a FIFO,
     // 5 a full disk; a write that fails: 6 under a new name, 7 over an
-    // existing file
+    // existing file; 8 another user's file in a sticky world-writable folder
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
     QTest::newRow("missing folder") << 0 << QStringLiteral("Path not found");
@@ -348,6 +349,7 @@ void PanelKeyFilesTest::keySaveFailure_data() {
     QTest::newRow("full disk") << 5 << QStringLiteral("Disk full");
     QTest::newRow("failed write, new name") << 6 << QStringLiteral("File too large");
     QTest::newRow("failed write, existing file") << 7 << QStringLiteral("File too large");
+    QTest::newRow("planted file") << 8 << QStringLiteral("Access denied");
 }
 
 void PanelKeyFilesTest::keySaveFailure() {
@@ -367,12 +369,31 @@ void PanelKeyFilesTest::keySaveFailure() {
         disk.fill();
     }
     const QString fullDisk = QFile::decodeName(QByteArray::fromStdString(disk.path()));
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    const QString planted = shared + QStringLiteral("/010126.key");
+    std::optional<KernelSetting> guard;
+    if (kind == 8) {
+        guard.emplace("fs/protected_regular", "2");
+        if (::geteuid() != 0 || !guard->ok()) {
+            QSKIP("needs root to plant another user's file and set fs.protected_regular");
+        }
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("shared")));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        QVERIFY(writeBytes(planted, "PLANTED"));
+        QVERIFY(::chown(QFile::encodeName(planted).constData(), 1002, 1002) == 0);
+        QVERIFY(::chmod(QFile::encodeName(planted).constData(), 0666) == 0);
+    }
     const QStringList before = entries(dir.path());
-    const std::array<QString, 8> paths{
-        dir.filePath(QStringLiteral("nodir/k.key")), dir.filePath(QStringLiteral("file/k.key")),
-        dir.filePath(QStringLiteral("folder")),      QStringLiteral("/dev/full"),
-        dir.filePath(QStringLiteral("fifo")),        fullDisk + QStringLiteral("/k.key"),
-        dir.filePath(QStringLiteral("new.key")),     dir.filePath(QStringLiteral("file"))};
+    const std::array<QString, 9> paths{dir.filePath(QStringLiteral("nodir/k.key")),
+                                       dir.filePath(QStringLiteral("file/k.key")),
+                                       dir.filePath(QStringLiteral("folder")),
+                                       QStringLiteral("/dev/full"),
+                                       dir.filePath(QStringLiteral("fifo")),
+                                       fullDisk + QStringLiteral("/k.key"),
+                                       dir.filePath(QStringLiteral("new.key")),
+                                       dir.filePath(QStringLiteral("file")),
+                                       planted};
     const QString path = paths[static_cast<std::size_t>(kind)];
     auto form = makeForm(nameOf(kEditions[0]));
     TForm1& f = *form;
@@ -384,7 +405,7 @@ void PanelKeyFilesTest::keySaveFailure() {
     const Places positions = positionsOf(f);
 
     seams_.confirm(path);
-    if (kind >= 6) {
+    if (kind == 6 || kind == 7) {
         // Every write fails; a file that the save made is removed again.
         const FileSizeLimit limit(0);
         QVERIFY(limit.ok());
@@ -406,6 +427,10 @@ void PanelKeyFilesTest::keySaveFailure() {
     QCOMPARE(fileBytes(dir.filePath(QStringLiteral("file"))), std::optional<QByteArray>("plain"));
     if (kind == 5) {
         QVERIFY(!QFileInfo::exists(path));
+    }
+    if (kind == 8) {
+        QCOMPARE(fileBytes(planted), std::optional<QByteArray>("PLANTED"));
+        QCOMPARE(entries(shared), QStringList{QStringLiteral("010126.key")});
     }
 }
 

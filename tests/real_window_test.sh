@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts each of the four programs on a virtual X screen, waits for its main
 # window by caption, makes sure the splash is gone by then, and keeps a
-# screenshot of each.
+# screenshot of each; each must ignore SIGXFSZ.
 # Usage: real_window_test.sh <folder of the programs> <folder for screenshots>
 #                            <program printing "deliverable|caption" lines>
 set -euo pipefail
@@ -111,6 +111,12 @@ for entry in "${editions[@]}"; do
   fi
   if ! kill -0 "$pid" 2>/dev/null; then
     problems+=("the program ended after its window appeared")
+  fi
+  # A save beyond the file size limit must fail as an error, not end the
+  # program: the signal the kernel sends then is ignored.
+  ignored=$(awk '/^SigIgn:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
+  if [ -z "$ignored" ] || (((16#$ignored >> ($(kill -l XFSZ) - 1) & 1) == 0)); then
+    problems+=("SIGXFSZ is not ignored (SigIgn: ${ignored:-unknown})")
   fi
   stop_program
   if [ ${#problems[@]} -eq 0 ]; then
