@@ -9,9 +9,12 @@
 #include "tests/window_fixture.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QWindow>
 #include <QtTest>
@@ -22,6 +25,8 @@ using namespace morvek;
 using morvek::fixture::addEditionRows;
 using morvek::fixture::editionNamed;
 using morvek::fixture::expectedOf;
+using morvek::fixture::keyButton;
+using morvek::fixture::writeFile;
 
 namespace {
 
@@ -66,6 +71,25 @@ void runInTurn(QObject* owner, QList<QStringList> commands) {
         runInTurn(owner, commands);
     });
     process->start(command.first(), command.mid(1));
+}
+
+QStringList clickAt(const QWidget& w) {
+    const QPoint at = w.mapToGlobal(w.rect().center());
+    return {QStringLiteral("xdotool"), QStringLiteral("mousemove"), QStringLiteral("--sync"),
+            QString::number(at.x()),   QString::number(at.y()),     QStringLiteral("click"),
+            QStringLiteral("1")};
+}
+
+// What is on screen besides the main window, by class and caption.
+QStringList otherWindowsShown(const QWidget& main) {
+    QStringList shown;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != &main && w->isVisible()) {
+            shown << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') +
+                         w->windowTitle();
+        }
+    }
+    return shown;
 }
 
 } // namespace
@@ -165,6 +189,50 @@ private slots:
         // Nor does a late click follow.
         QTest::qWait(300);
         QCOMPARE(QString::fromLatin1(form.InputText), typed);
+    }
+
+    // A load by a typed name and Enter, then one click on a key: nothing of
+    // the dialog stays to take that click.
+    void keyClickAfterTypedLoad() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("text.cif"));
+        writeFile(path, "QRS");
+        TForm1& form = open(QStringLiteral("emulator-de-chained"));
+        runInTurn(this, {{QStringLiteral("xdotool"), QStringLiteral("windowactivate"),
+                          QStringLiteral("--sync"), idOf(form)}});
+        QTRY_VERIFY_WITH_TIMEOUT(form.isActiveWindow(), 5000);
+
+        // Typed key by key, as the operator does, once the name field has the
+        // focus; the completion list opens on the way.
+        QObject scope;
+        bool typed = false;
+        auto* poll = new QTimer(&scope);
+        connect(poll, &QTimer::timeout, &scope, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            const auto* edit =
+                dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!edit || !edit->hasFocus() || !dialog->isActiveWindow()) {
+                return;
+            }
+            poll->stop();
+            typed = true;
+            runInTurn(this, {{QStringLiteral("xdotool"), QStringLiteral("type"),
+                              QStringLiteral("--delay"), QStringLiteral("40"), path},
+                             {QStringLiteral("xdotool"), QStringLiteral("key"),
+                              QStringLiteral("Return")}});
+        });
+        poll->start(20);
+        runInTurn(this, {clickAt(*form.Button[40])});
+        QTRY_VERIFY_WITH_TIMEOUT(form.Lade->toPlainText().contains(QStringLiteral("QRS")), 20000);
+        QVERIFY(typed);
+        QCOMPARE(form.LastFileName, path);
+        QPushButton* d = keyButton(form, 'D');
+        runInTurn(this, {clickAt(*d)});
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromLatin1(form.InputText), QStringLiteral("D"), 5000);
+        QTest::qWait(300);
+        QCOMPARE(QString::fromLatin1(form.InputText), QStringLiteral("D"));
+        QCOMPARE(otherWindowsShown(form), QStringList{});
     }
 
     // Closed by the window manager with help open, the program ends.
