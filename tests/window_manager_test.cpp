@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QWindow>
@@ -140,25 +143,58 @@ private slots:
         }
     }
 
-    // English chained: its designed size is the whole window, frame included.
-    void wholeWindowIncludesFrame() {
+    // English chained: the window manager's frame goes around the designed
+    // client area, which stays whole; the designed size is the whole window
+    // where the frame leaves that room.
+    void sizeableWindowKeepsClientArea() {
         const expected::Edition& e = expectedOf("emulator-en-chained");
         QVERIFY(!e.settings.toolWindow);
         TForm1& form = open(QString::fromUtf8(e.deliverable));
-        const QSize whole(form.scaled(e.settings.width), form.scaled(e.settings.height));
+        auto* area = form.findChild<QScrollArea*>();
+        QVERIFY(area != nullptr);
+        QWidget* client = area->widget();
+        QVERIFY(client != nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!form.windowHandle()->frameMargins().isNull(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(form.frameGeometry().size(), whole, 5000);
         // As the window manager has it: the client plus the frame it drew.
-        const QStringList extents = xProperty(form, "_NET_FRAME_EXTENTS")
-                                        .section(QLatin1Char('='), 1)
-                                        .split(QLatin1Char(','), Qt::SkipEmptyParts);
-        QCOMPARE(extents.size(), 4);
+        QStringList extents;
+        QTRY_COMPARE_WITH_TIMEOUT((extents = xProperty(form, "_NET_FRAME_EXTENTS")
+                                                 .section(QLatin1Char('='), 1)
+                                                 .split(QLatin1Char(','), Qt::SkipEmptyParts))
+                                      .size(),
+                                  4, 5000);
         const int left = extents[0].trimmed().toInt();
         const int right = extents[1].trimmed().toInt();
         const int top = extents[2].trimmed().toInt();
         const int bottom = extents[3].trimmed().toInt();
         QVERIFY(top > 0);
+        const QSize designed(form.scaled(e.settings.width), form.scaled(e.settings.height));
+        const QSize framed = client->size() + QSize(left + right, top + bottom);
+        const QSize whole = designed.expandedTo(framed);
+        QTRY_COMPARE_WITH_TIMEOUT(form.frameGeometry().size(), whole, 5000);
         QCOMPARE(QSize(form.width() + left + right, form.height() + top + bottom), whole);
+        QVERIFY2(area->viewport()->width() >= client->width() &&
+                     area->viewport()->height() >= client->height(),
+                 qPrintable(QStringLiteral("client %1 by %2 in a view of %3 by %4")
+                                .arg(client->width())
+                                .arg(client->height())
+                                .arg(area->viewport()->width())
+                                .arg(area->viewport()->height())));
+        QVERIFY(!area->horizontalScrollBar()->isVisible());
+        QVERIFY(!area->verticalScrollBar()->isVisible());
+
+        // The focus through every control leaves every control in its place.
+        runInTurn(this, {{QStringLiteral("xdotool"), QStringLiteral("windowactivate"),
+                          QStringLiteral("--sync"), idOf(form)}});
+        QTRY_VERIFY_WITH_TIMEOUT(form.isActiveWindow(), 5000);
+        form.Button[36]->setFocus();
+        QSet<QWidget*> visited;
+        for (int i = 0; i < 200 && QApplication::focusWidget(); ++i) {
+            visited.insert(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(client->pos(), QPoint(0, 0));
+        }
+        QVERIFY2(visited.contains(form.Eingabe) && visited.contains(form.Button[29]),
+                 qPrintable(QString::number(visited.size())));
         // The operator may still make it larger or smaller.
         QVERIFY(form.minimumSize() != form.maximumSize());
     }
