@@ -1,7 +1,9 @@
 # shellcheck shell=bash
 # Sourced by the tests that drive a program through its accessibility
 # interface: a session bus and the accessibility bus of their own, in a
-# folder of the test's, on the test's X screen. Needs virtual_display.sh.
+# folder of the test's ($work), on the test's X screen. Needs
+# virtual_display.sh. At the test's end the program and its driver
+# ($program_pid, $driver_pid), the buses, the screen and the folder go.
 
 # Every process started here carries this mark, and so does whatever the
 # buses start on their own (the registry daemon leaves its parent), so that
@@ -104,3 +106,22 @@ stop_accessibility_session() {
     kill -KILL "${pids[@]}" 2>/dev/null || true
   fi
 }
+
+work=
+program_pid=
+driver_pid=
+
+finish_session_test() {
+  # A signal now must not cut the clean-up short.
+  trap '' INT TERM HUP
+  session_stop_pid "$driver_pid"
+  session_stop_pid "$program_pid"
+  stop_accessibility_session
+  stop_virtual_display
+  if [ -n "$work" ]; then
+    rm -rf "$work"
+  fi
+}
+trap finish_session_test EXIT
+trap "exit 1" INT TERM HUP
+work=$(mktemp -d)

@@ -36,24 +36,6 @@ fi
 . "$here/virtual_display.sh"
 # shellcheck source=tests/accessibility_session.sh
 . "$here/accessibility_session.sh"
-work=
-program_pid=
-driver_pid=
-
-finish() {
-  # A signal now must not cut the clean-up short.
-  trap '' INT TERM HUP
-  session_stop_pid "$driver_pid"
-  session_stop_pid "$program_pid"
-  stop_accessibility_session
-  stop_virtual_display
-  if [ -n "$work" ]; then
-    rm -rf "$work"
-  fi
-}
-trap finish EXIT
-trap "exit 1" INT TERM HUP
-work=$(mktemp -d)
 
 show_logs() {
   local log
