@@ -176,8 +176,9 @@ class Operator:
               % (self.main[1], self.main[3], len(self.controls), len(self.lists),
                  len(self.texts), len(self.actions)), flush=True)
 
-    def in_main_not_exit(self, box):
-        """A point of the main window away from the exit button."""
+    def away_from_exit(self, box):
+        """A point of box away from the exit button, which would end the run
+        where a list or dialog has closed before the click."""
         for _ in range(20):
             x, y = self.point_in(box)
             e = self.exit_box
@@ -194,7 +195,7 @@ class Operator:
             role, name, box = self.rng.choice(self.actions)
             self.click(box, what="%s %r" % (role, name))
         elif r < 0.45:
-            x, y = self.in_main_not_exit(self.main[3])
+            x, y = self.away_from_exit(self.main[3])
             self.log("click 1 at %d,%d in the window" % (x, y))
             self.xdotool("mousemove", "--sync", x, y, "click", 1)
         elif r < 0.65:
@@ -247,7 +248,7 @@ class Operator:
                 self.press(key)
             self.press(self.rng.choice(("Return", "Return", "space", "Escape")))
         elif how < 0.75:
-            x, y = self.point_in((box[0], box[1], box[2], box[3] * 12))
+            x, y = self.away_from_exit((box[0], box[1], box[2], box[3] * 12))
             self.log("click 1 at %d,%d in the open list" % (x, y))
             self.xdotool("mousemove", "--sync", x, y, "click", 1)
         else:
@@ -270,7 +271,9 @@ class Operator:
         elif r < 0.62:
             self.press("Return")
         elif r < 0.82:
-            self.click(box, what="in the dialog")
+            x, y = self.away_from_exit(box)
+            self.log("click 1 at %d,%d in the dialog" % (x, y))
+            self.xdotool("mousemove", "--sync", x, y, "click", 1)
         elif r < 0.92:
             self.press(self.rng.choice(["Tab", "shift+Tab", "Up", "Down", "BackSpace", "ctrl+a",
                                         "alt+Up", "space"] + LETTERS))
