@@ -330,8 +330,11 @@ void TForm1::fitFrame() {
     }
     frameFitted_ = true;
     const EditionSettings& s = edition_.settings;
-    resize(scaled(s.width) - frame.left() - frame.right(),
-           scaled(s.height) - frame.top() - frame.bottom());
+    // A frame thicker than the design allowed for makes the window larger,
+    // not the view smaller: the controls stay whole and in their places.
+    const QSize designed(scaled(s.width) - frame.left() - frame.right(),
+                         scaled(s.height) - frame.top() - frame.bottom());
+    resize(designed.expandedTo(client_->size()));
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {

@@ -1,6 +1,7 @@
 #include "platform/error_box.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 
 #include <utility>
@@ -17,6 +18,25 @@ QString& titleStore() {
 ErrorBoxHook& hookStore() {
     static ErrorBoxHook hook;
     return hook;
+}
+
+// A run without a blank wider than the box, such as a long file name, does
+// not wrap, and the box grows past the screen. Zero-width spaces inside such
+// a run let it break anywhere without a visible change.
+QString breakableAnywhere(const QString& text) {
+    constexpr qsizetype kLongestUnbroken = 24;
+    QString shown;
+    shown.reserve(text.size() * 2);
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            run = 0;
+        } else if (++run > kLongestUnbroken && !c.isLowSurrogate() && !c.isMark()) {
+            shown += QChar(0x200B);
+        }
+        shown += c;
+    }
+    return shown;
 }
 
 } // namespace
@@ -44,7 +64,13 @@ void showErrorBox(QWidget* parent, const QString& message) {
         hook(applicationTitle(), text);
         return;
     }
-    QMessageBox::critical(parent, applicationTitle(), text);
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), breakableAnywhere(text),
+                    QMessageBox::Ok, parent);
+    // What a screen reader or an outside driver reads is the text itself.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        label->setAccessibleName(text);
+    }
+    box.exec();
 }
 
 } // namespace morvek::platform

@@ -18,7 +18,8 @@ using ErrorBoxHook = std::function<void(const QString& caption, const QString& t
 void setErrorBoxHook(ErrorBoxHook hook);
 
 // The standard error box: caption the application title, text the message
-// with "." appended, error icon.
+// with "." appended, error icon. A long word (a file name) wraps anywhere, so
+// the box fits the screen.
 void showErrorBox(QWidget* parent, const QString& message);
 
 // Runs a handler; an exception ends it where it stands and is shown in the

@@ -1,5 +1,7 @@
 #include "platform/file_dialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDialog>
 #include <QFileInfo>
 
@@ -59,6 +61,17 @@ QFileDialog* FileDialog::dialog() {
                                                    : QFileDialog::AcceptSave);
         // An open dialog also returns the name of a file that does not exist.
         dialog_->setFileMode(QFileDialog::AnyFile);
+        // Enter accepts the name while the completion list is open, and the
+        // list is a window of its own that the hidden dialog leaves on
+        // screen, holding the pointer until the next click closes it.
+        QFileDialog* d = dialog_;
+        QObject::connect(d, &QDialog::finished, d, [d] {
+            for (QCompleter* completer : d->findChildren<QCompleter*>()) {
+                if (QAbstractItemView* list = completer->popup(); list->isVisible()) {
+                    list->hide();
+                }
+            }
+        });
     }
     return dialog_;
 }

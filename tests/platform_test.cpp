@@ -6,6 +6,7 @@
 #include "platform/program_start.h"
 #include "tests/window_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -116,6 +118,8 @@ private slots:
     void guardedEndsHandlerAndShowsBox_data();
     void guardedEndsHandlerAndShowsBox();
     void errorBoxIsRealCriticalBox();
+    void errorBoxWrapsLongName_data();
+    void errorBoxWrapsLongName();
 
     void memoLines_data();
     void memoLines();
@@ -546,6 +550,85 @@ void PlatformTest::fileDialogAnswerer() {
     QCOMPARE(dialog.Execute(), confirmed);
     QCOMPARE(dialog.fileName(), fileName);
     QCOMPARE(seen, (QStringList{dialog.filter(), QStringLiteral("/home/op/151224.key")}));
+}
+
+void PlatformTest::errorBoxWrapsLongName_data() {
+    QTest::addColumn<QString>("message");
+    QTest::newRow("file name too long") << QStringLiteral("File name too long: /tmp/") +
+                                               QString(250, QLatin1Char('n')) +
+                                               QStringLiteral(".cif");
+    // Letters beyond 16 bits and combining marks: no break inside one.
+    QTest::newRow("long name of composed letters")
+        << QStringLiteral("Access denied: /home/op/") +
+               QString::fromUtf8("Schlu\xCC\x88ssel\xF0\x9D\x92\x9C").repeated(25);
+}
+
+// The box fits the screen, shows the whole text in lines, and its button
+// can be reached; a screen reader reads the text unchanged.
+void PlatformTest::errorBoxWrapsLongName() {
+    QFETCH(QString, message);
+    const QString text = message + QLatin1Char('.');
+    QWidget owner;
+    owner.show();
+    QObject scope;
+    bool isBox = false;
+    QRect frame;
+    QRect button;
+    QRect screen;
+    QSize label;
+    int heightNeeded = 0;
+    int widthNeeded = 0;
+    QString read;
+    QString shown;
+    bool splitsCharacter = false;
+    whenModal(&scope, [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) {
+            qobject_cast<QDialog*>(modal)->reject();
+            return;
+        }
+        isBox = true;
+        frame = box->frameGeometry();
+        screen = box->screen()->availableGeometry();
+        if (auto* l = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            label = l->size();
+            heightNeeded = l->heightForWidth(l->width());
+            widthNeeded = l->minimumSizeHint().width();
+            read = QAccessible::queryAccessibleInterface(l)->text(QAccessible::Name);
+            shown = l->text();
+            for (qsizetype i = 0; i + 1 < shown.size(); ++i) {
+                if (shown.at(i) == QChar(0x200B) &&
+                    (shown.at(i + 1).isMark() || shown.at(i + 1).isLowSurrogate())) {
+                    splitsCharacter = true;
+                }
+            }
+            shown.remove(QChar(0x200B));
+        }
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (!ok) {
+            box->reject();
+            return;
+        }
+        button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    showErrorBox(&owner, message);
+    QVERIFY(isBox);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("box %1 by %2 on a screen %3 wide")
+                                                    .arg(frame.width())
+                                                    .arg(frame.height())
+                                                    .arg(screen.width())));
+    QVERIFY(screen.contains(button));
+    QVERIFY2(widthNeeded <= label.width() && heightNeeded <= label.height(),
+             qPrintable(QStringLiteral("the text needs %1 by %2, its label is %3 by %4")
+                            .arg(widthNeeded)
+                            .arg(heightNeeded)
+                            .arg(label.width())
+                            .arg(label.height())));
+    QCOMPARE(shown, text);
+    QVERIFY(!splitsCharacter);
+    QCOMPARE(read, text);
 }
 
 void PlatformTest::fileDialogIsRealDialog_data() {

@@ -9,9 +9,15 @@
 #include "tests/window_fixture.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QWindow>
 #include <QtTest>
@@ -22,6 +28,8 @@ using namespace morvek;
 using morvek::fixture::addEditionRows;
 using morvek::fixture::editionNamed;
 using morvek::fixture::expectedOf;
+using morvek::fixture::keyButton;
+using morvek::fixture::writeFile;
 
 namespace {
 
@@ -66,6 +74,25 @@ void runInTurn(QObject* owner, QList<QStringList> commands) {
         runInTurn(owner, commands);
     });
     process->start(command.first(), command.mid(1));
+}
+
+QStringList clickAt(const QWidget& w) {
+    const QPoint at = w.mapToGlobal(w.rect().center());
+    return {QStringLiteral("xdotool"), QStringLiteral("mousemove"), QStringLiteral("--sync"),
+            QString::number(at.x()),   QString::number(at.y()),     QStringLiteral("click"),
+            QStringLiteral("1")};
+}
+
+// What is on screen besides the main window, by class and caption.
+QStringList otherWindowsShown(const QWidget& main) {
+    QStringList shown;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != &main && w->isVisible()) {
+            shown << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') +
+                         w->windowTitle();
+        }
+    }
+    return shown;
 }
 
 } // namespace
@@ -116,25 +143,58 @@ private slots:
         }
     }
 
-    // English chained: its designed size is the whole window, frame included.
-    void wholeWindowIncludesFrame() {
+    // English chained: the window manager's frame goes around the designed
+    // client area, which stays whole; the designed size is the whole window
+    // where the frame leaves that room.
+    void sizeableWindowKeepsClientArea() {
         const expected::Edition& e = expectedOf("emulator-en-chained");
         QVERIFY(!e.settings.toolWindow);
         TForm1& form = open(QString::fromUtf8(e.deliverable));
-        const QSize whole(form.scaled(e.settings.width), form.scaled(e.settings.height));
+        auto* area = form.findChild<QScrollArea*>();
+        QVERIFY(area != nullptr);
+        QWidget* client = area->widget();
+        QVERIFY(client != nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!form.windowHandle()->frameMargins().isNull(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(form.frameGeometry().size(), whole, 5000);
         // As the window manager has it: the client plus the frame it drew.
-        const QStringList extents = xProperty(form, "_NET_FRAME_EXTENTS")
-                                        .section(QLatin1Char('='), 1)
-                                        .split(QLatin1Char(','), Qt::SkipEmptyParts);
-        QCOMPARE(extents.size(), 4);
+        QStringList extents;
+        QTRY_COMPARE_WITH_TIMEOUT((extents = xProperty(form, "_NET_FRAME_EXTENTS")
+                                                 .section(QLatin1Char('='), 1)
+                                                 .split(QLatin1Char(','), Qt::SkipEmptyParts))
+                                      .size(),
+                                  4, 5000);
         const int left = extents[0].trimmed().toInt();
         const int right = extents[1].trimmed().toInt();
         const int top = extents[2].trimmed().toInt();
         const int bottom = extents[3].trimmed().toInt();
         QVERIFY(top > 0);
+        const QSize designed(form.scaled(e.settings.width), form.scaled(e.settings.height));
+        const QSize framed = client->size() + QSize(left + right, top + bottom);
+        const QSize whole = designed.expandedTo(framed);
+        QTRY_COMPARE_WITH_TIMEOUT(form.frameGeometry().size(), whole, 5000);
         QCOMPARE(QSize(form.width() + left + right, form.height() + top + bottom), whole);
+        QVERIFY2(area->viewport()->width() >= client->width() &&
+                     area->viewport()->height() >= client->height(),
+                 qPrintable(QStringLiteral("client %1 by %2 in a view of %3 by %4")
+                                .arg(client->width())
+                                .arg(client->height())
+                                .arg(area->viewport()->width())
+                                .arg(area->viewport()->height())));
+        QVERIFY(!area->horizontalScrollBar()->isVisible());
+        QVERIFY(!area->verticalScrollBar()->isVisible());
+
+        // The focus through every control leaves every control in its place.
+        runInTurn(this, {{QStringLiteral("xdotool"), QStringLiteral("windowactivate"),
+                          QStringLiteral("--sync"), idOf(form)}});
+        QTRY_VERIFY_WITH_TIMEOUT(form.isActiveWindow(), 5000);
+        form.Button[36]->setFocus();
+        QSet<QWidget*> visited;
+        for (int i = 0; i < 200 && QApplication::focusWidget(); ++i) {
+            visited.insert(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(client->pos(), QPoint(0, 0));
+        }
+        QVERIFY2(visited.contains(form.Eingabe) && visited.contains(form.Button[29]),
+                 qPrintable(QString::number(visited.size())));
         // The operator may still make it larger or smaller.
         QVERIFY(form.minimumSize() != form.maximumSize());
     }
@@ -165,6 +225,50 @@ private slots:
         // Nor does a late click follow.
         QTest::qWait(300);
         QCOMPARE(QString::fromLatin1(form.InputText), typed);
+    }
+
+    // A load by a typed name and Enter, then one click on a key: nothing of
+    // the dialog stays to take that click.
+    void keyClickAfterTypedLoad() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("text.cif"));
+        writeFile(path, "QRS");
+        TForm1& form = open(QStringLiteral("emulator-de-chained"));
+        runInTurn(this, {{QStringLiteral("xdotool"), QStringLiteral("windowactivate"),
+                          QStringLiteral("--sync"), idOf(form)}});
+        QTRY_VERIFY_WITH_TIMEOUT(form.isActiveWindow(), 5000);
+
+        // Typed key by key, as the operator does, once the name field has the
+        // focus; the completion list opens on the way.
+        QObject scope;
+        bool typed = false;
+        auto* poll = new QTimer(&scope);
+        connect(poll, &QTimer::timeout, &scope, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            const auto* edit =
+                dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!edit || !edit->hasFocus() || !dialog->isActiveWindow()) {
+                return;
+            }
+            poll->stop();
+            typed = true;
+            runInTurn(this, {{QStringLiteral("xdotool"), QStringLiteral("type"),
+                              QStringLiteral("--delay"), QStringLiteral("40"), path},
+                             {QStringLiteral("xdotool"), QStringLiteral("key"),
+                              QStringLiteral("Return")}});
+        });
+        poll->start(20);
+        runInTurn(this, {clickAt(*form.Button[40])});
+        QTRY_VERIFY_WITH_TIMEOUT(form.Lade->toPlainText().contains(QStringLiteral("QRS")), 20000);
+        QVERIFY(typed);
+        QCOMPARE(form.LastFileName, path);
+        QPushButton* d = keyButton(form, 'D');
+        runInTurn(this, {clickAt(*d)});
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromLatin1(form.InputText), QStringLiteral("D"), 5000);
+        QTest::qWait(300);
+        QCOMPARE(QString::fromLatin1(form.InputText), QStringLiteral("D"));
+        QCOMPARE(otherWindowsShown(form), QStringList{});
     }
 
     // Closed by the window manager with help open, the program ends.
