@@ -2,6 +2,7 @@
 
 #include "platform/error_box.h"
 
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMimeData>
@@ -268,7 +269,7 @@ void Memo::insertFromMimeData(const QMimeData* source) {
         result.append(QStringView(raw).left(start));
         result.append(pasted);
         result.append(QStringView(raw).mid(end));
-        if (pasteCheck_) {
+        if (pasteCheck_ && !movingWithin_) {
             pasteCheck_(sizeAsText(result));
         }
     } catch (const std::exception& e) {
@@ -285,6 +286,14 @@ void Memo::insertFromMimeData(const QMimeData* source) {
     cursor.insertText(pasted);
     setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+void Memo::dropEvent(QDropEvent* event) {
+    const QObject* source = event->source();
+    movingWithin_ = event->dropAction() == Qt::MoveAction && source != nullptr &&
+                    (source == this || source == viewport());
+    QPlainTextEdit::dropEvent(event);
+    movingWithin_ = false;
 }
 
 void Memo::keyPressEvent(QKeyEvent* event) {

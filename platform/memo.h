@@ -61,6 +61,7 @@ protected:
     // ends and layout as a fill does.
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Word wrap, unless the window wraps anywhere or its text has a run that
@@ -70,6 +71,9 @@ private:
     bool wrapAnywhere_;
     bool acceptsEnter_;
     PasteCheck pasteCheck_;
+    // A drop that moves text within the window: Qt has taken the text out
+    // before it is put in again, so it must not be refused.
+    bool movingWithin_ = false;
     // Every change of the content counts, the window's own and the
     // operator's; showText appends only while nothing has changed since it
     // put shown_ there.
