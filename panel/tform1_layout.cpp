@@ -1,9 +1,11 @@
 #include "panel/tform1.h"
 
+#include "fileio/file_io.h"
 #include "interleaved/interleaved_stepping.h"
 #include "platform/accessible_press.h"
 #include "platform/error_box.h"
 #include "platform/mnemonics.h"
+#include "texts/text_file.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -11,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cerrno>
 #include <vector>
 
 namespace morvek {
@@ -204,6 +207,19 @@ void TForm1::createTextWindows() {
         designFont({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")}, 16, scale_));
     Eingabe->setReadOnly(true);
     Eingabe->setEnabled(false);
+
+    // A paste fills the load window as a load does, up to the same cap; a
+    // paste into either window is refused where its layout cannot be had.
+    const auto roomFor = [](const platform::Memo::TextSize& result) {
+        if (!platform::Memo::roomToLayOut({result})) {
+            throw InOutError(ioErrorMessage(ENOMEM));
+        }
+    };
+    Lade->setPasteCheck([roomFor](const platform::Memo::TextSize& result) {
+        refuseTextAboveCap(result.characters);
+        roomFor(result);
+    });
+    Ausgabe->setPasteCheck(roomFor);
 }
 
 void TForm1::createFileColumn() {

@@ -1,12 +1,20 @@
 #include "platform/memo.h"
 
+#include "platform/error_box.h"
+
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMetaObject>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include <cstdlib>
+#include <exception>
 #include <new>
+#include <utility>
 
 namespace morvek::platform {
 
@@ -73,6 +81,36 @@ std::size_t linesOf(const QString& text) {
                  (*p == QLatin1Char('\r') && (p + 1 == end || p[1] != QLatin1Char('\n')));
     }
     return lines;
+}
+
+// The text of a paste: the plain text where one is offered, else the plain
+// text of offered rich text; it ends at the first zero, as a loaded file's
+// text does.
+QString plainTextOf(const QMimeData& source) {
+    QString text;
+    if (source.hasText()) {
+        text = source.text();
+    } else if (source.hasHtml()) {
+        text = QTextDocumentFragment::fromHtml(source.html()).toPlainText();
+    }
+    const qsizetype zero = text.indexOf(QChar(u'\0'));
+    if (zero >= 0) {
+        text.truncate(zero);
+    }
+    return text;
+}
+
+bool isLineBreak(QChar c) {
+    return c == QLatin1Char('\n') || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+}
+
+// A document text's size as Memo::text() gives it: every break is CR LF.
+Memo::TextSize sizeAsText(const QString& documentText) {
+    std::size_t breaks = 0;
+    for (const QChar c : documentText) {
+        breaks += isLineBreak(c);
+    }
+    return {static_cast<std::size_t>(documentText.size()) + breaks, breaks};
 }
 
 } // namespace
@@ -197,6 +235,65 @@ void Memo::showText(const QString& full) {
     shown_ = full;
     changesWhenShown_ = changes_;
     hasShown_ = true;
+}
+
+void Memo::setPasteCheck(PasteCheck check) {
+    pasteCheck_ = std::move(check);
+}
+
+bool Memo::canInsertFromMimeData(const QMimeData* source) const {
+    return !isReadOnly() && source != nullptr && (source->hasText() || source->hasHtml());
+}
+
+void Memo::insertFromMimeData(const QMimeData* source) {
+    // Never handed on to the base class: Qt 6.4's
+    // QWidgetTextControl::insertFromMimeData reads the first of the offered
+    // formats without looking whether there is one, and an empty clipboard
+    // or an unowned X selection offers none.
+    if (isReadOnly() || source == nullptr) {
+        return;
+    }
+    const QString pasted = toDocumentText(plainTextOf(*source));
+    if (pasted.isEmpty()) {
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    // The whole text as the paste would leave it, so that the check and the
+    // layout see what a fill with it would.
+    const QString raw = document()->toRawText();
+    const qsizetype start = cursor.selectionStart();
+    const qsizetype end = cursor.selectionEnd();
+    QString result;
+    try {
+        result.reserve(raw.size() - (end - start) + pasted.size());
+        result.append(QStringView(raw).left(start));
+        result.append(pasted);
+        result.append(QStringView(raw).mid(end));
+        if (pasteCheck_ && !movingWithin_) {
+            pasteCheck_(sizeAsText(result));
+        }
+    } catch (const std::exception& e) {
+        // Shown once the event is done: a drop must end before a modal box
+        // runs an event loop of its own.
+        const QString message = QString::fromUtf8(e.what());
+        QMetaObject::invokeMethod(
+            this, [this, message] { showErrorBox(window(), message); }, Qt::QueuedConnection);
+        return;
+    }
+    fitWrapMode(result);
+    // As in replaceContent: a long line keeps its layout for the caret.
+    cursor.block().layout()->setCacheEnabled(true);
+    cursor.insertText(pasted);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void Memo::dropEvent(QDropEvent* event) {
+    const QObject* source = event->source();
+    movingWithin_ = event->dropAction() == Qt::MoveAction && source != nullptr &&
+                    (source == this || source == viewport());
+    QPlainTextEdit::dropEvent(event);
+    movingWithin_ = false;
 }
 
 void Memo::keyPressEvent(QKeyEvent* event) {

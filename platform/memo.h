@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 
 namespace morvek::platform {
@@ -24,8 +25,8 @@ public:
 
     // Empties the window, inserts `text` at the caret as one insertion, and
     // leaves the caret at the end, in view. A word-wrap window wraps a text
-    // that holds a run longer than any word anywhere, until it is cleared
-    // or filled again.
+    // that holds a run longer than any word anywhere, until it is cleared,
+    // filled again or pasted into.
     void replaceContent(const QString& text);
     // replaceContent, for a text that the window has not held yet: raises
     // std::bad_alloc, with the window unchanged, where the memory that the
@@ -41,6 +42,13 @@ public:
     // a window of its own, can be had now.
     static bool roomToLayOut(std::initializer_list<TextSize> texts);
 
+    // Runs before a paste or drop changes an editable window, with the size
+    // of the text that the window would then hold (characters with CR LF
+    // line ends); raising refuses it: the window keeps its text and the
+    // error box shows the error once the event is done.
+    using PasteCheck = std::function<void(const TextSize& result)>;
+    void setPasteCheck(PasteCheck check);
+
     // The same end state as replaceContent(full), but when the window still
     // holds exactly what the last showText put there and `full` extends it,
     // only the new tail is inserted.
@@ -48,6 +56,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A paste (keys, middle click, menu) and a drop: only plain text, only
+    // into an editable window, replacing the selection as typing does, line
+    // ends and layout as a fill does.
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Word wrap, unless the window wraps anywhere or its text has a run that
@@ -56,6 +70,10 @@ private:
 
     bool wrapAnywhere_;
     bool acceptsEnter_;
+    PasteCheck pasteCheck_;
+    // A drop that moves text within the window: Qt has taken the text out
+    // before it is put in again, so it must not be refused.
+    bool movingWithin_ = false;
     // Every change of the content counts, the window's own and the
     // operator's; showText appends only while nothing has changed since it
     // put shown_ there.

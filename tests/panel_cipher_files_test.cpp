@@ -7,6 +7,7 @@
 #include "tests/window_fixture.h"
 #include "texts/text_file.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,6 +60,8 @@ private slots:
     void cipherLoadUpToTheCap_data();
     void cipherLoadUpToTheCap();
     void cipherLoadOutOfMemoryKeepsWindow();
+    void pasteIntoLoadWindowUpToTheCap_data();
+    void pasteIntoLoadWindowUpToTheCap();
     void cipherSaveRefused_data();
     void cipherSaveRefused();
     void cipherSaveWhereFolderTakesNoNewFile_data();
@@ -435,6 +438,50 @@ void PanelCipherFilesTest::cipherLoadOutOfMemoryKeepsWindow() {
     }
     QCOMPARE(f.Lade->text(), QStringLiteral("keep\r\nme"));
     seams_.verifyOneError(QStringLiteral("Out of memory: ") + path + QLatin1Char('.'));
+}
+
+void PanelCipherFilesTest::pasteIntoLoadWindowUpToTheCap_data() {
+    const qsizetype cap = qsizetype(kLoadedTextCap);
+    const QString first = QStringLiteral("Lade:\r\n"); // what the window starts with
+    QTest::addColumn<bool>("cleared");                 // by the clearing panel first
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("the cap, one line") << true << QString(cap, QLatin1Char('A')) << true;
+    QTest::newRow("one above the cap") << true << QString(cap + 1, QLatin1Char('A')) << false;
+    QTest::newRow("up to the cap with the window's line")
+        << false << QString(cap - first.size(), QLatin1Char('A')) << true;
+    QTest::newRow("one above the cap with the window's line")
+        << false << QString(cap - first.size() + 1, QLatin1Char('A')) << false;
+    // Each lone LF becomes CR LF, as in a loaded file.
+    QTest::newRow("line ends counted as CR LF")
+        << true << QStringLiteral("A\n").repeated(cap / 3 + 1) << false;
+}
+
+// A paste into the load window is held to the cap of a load, counted on the
+// text it would leave there; beyond it the error box comes and the window
+// keeps its text.
+void PanelCipherFilesTest::pasteIntoLoadWindowUpToTheCap() {
+    QFETCH(bool, cleared);
+    QFETCH(QString, pasted);
+    QFETCH(bool, taken);
+    auto form = makeForm(nameOf(kEditions[0]));
+    TForm1& f = *form;
+    if (cleared) {
+        f.Panel1Click();
+    }
+    const QString before = f.Lade->text();
+    f.Lade->moveCursor(QTextCursor::End);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(f.Lade, Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    if (taken) {
+        QVERIFY(seams_.errors.isEmpty());
+        QCOMPARE(f.Lade->text(), before + pasted);
+        QCOMPARE(f.Lade->wordWrapMode(), QTextOption::WrapAnywhere);
+    } else {
+        QCOMPARE(f.Lade->text(), before);
+        seams_.verifyOneError(QStringLiteral("Text larger than 1 MiB."));
+    }
 }
 
 void PanelCipherFilesTest::cipherSaveRefused_data() {

@@ -8,14 +8,17 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -62,6 +65,56 @@ void runStep(Memo& memo, const QString& step) {
         memo.clearLines();
     } else {
         QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+    }
+}
+
+// What a paste or drop may offer: "none" (no format at all), "image",
+// "text", "html" (rich text with its plain text), "html only".
+QMimeData* offered(const QString& kind, const QString& payload) {
+    auto* mime = new QMimeData;
+    if (kind == u"image") {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        mime->setImageData(image);
+    } else if (kind == u"text") {
+        mime->setText(payload);
+    } else if (kind == u"html") {
+        mime->setHtml(QStringLiteral("<b>") + payload + QStringLiteral("</b>"));
+        mime->setText(payload);
+    } else if (kind == u"html only") {
+        mime->setHtml(QStringLiteral("<p><b>") + payload + QStringLiteral("</b></p>"));
+    }
+    return mime;
+}
+
+// The clipboard handed to `kind`; "none" empties it, as no owner does.
+void offerOnClipboard(const QString& kind, const QString& payload) {
+    if (kind == u"none") {
+        QGuiApplication::clipboard()->clear();
+    } else {
+        QGuiApplication::clipboard()->setMimeData(offered(kind, payload));
+    }
+}
+
+// The operator pastes by key ("Ctrl+V", "Shift+Insert") or drops the data
+// below the text ("drop").
+void pasteInto(Memo& memo, const QString& how, const QString& kind, const QString& payload) {
+    if (how == u"drop") {
+        const std::unique_ptr<QMimeData> mime(offered(kind, payload));
+        const QPoint at(4, memo.viewport()->height() - 4);
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(memo.viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(memo.viewport(), &move);
+        QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(memo.viewport(), &drop);
+        return;
+    }
+    offerOnClipboard(kind, payload);
+    if (how == u"Ctrl+V") {
+        QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClick(&memo, Qt::Key_Insert, Qt::ShiftModifier);
     }
 }
 
@@ -133,6 +186,10 @@ private slots:
     void memoEnter();
     void memoWrapsLongRunsAnywhere_data();
     void memoWrapsLongRunsAnywhere();
+    void memoPaste_data();
+    void memoPaste();
+    void memoPasteCheck_data();
+    void memoPasteCheck();
 
     void nameFilters_data();
     void nameFilters();
@@ -1031,9 +1088,115 @@ void PlatformTest::memoWrapsLongRunsAnywhere() {
     memo.clearLines();
     QCOMPARE(memo.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 
+    // A paste lays the window out as a fill with the text it leaves does.
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(memo.wordWrapMode() == QTextOption::WrapAnywhere, anywhere);
+    QCOMPARE(memo.text(), text);
+
     Memo symbols(/*wrapAnywhere=*/true, /*acceptsEnter=*/false);
     symbols.replaceContent(QStringLiteral("kurz"));
     QCOMPARE(symbols.wordWrapMode(), QTextOption::WrapAnywhere);
+}
+
+void PlatformTest::memoPaste_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("added"); // what the window's text gains
+    QTest::newRow("no data") << "none"
+                             << "" << false << "";
+    QTest::newRow("image, no text") << "image"
+                                    << "" << false << "";
+    QTest::newRow("empty text") << "text"
+                                << "" << false << "";
+    QTest::newRow("plain text") << "text"
+                                << "Klartext 42" << false << "Klartext 42";
+    QTest::newRow("rich text") << "html"
+                               << "Fett und klar" << false << "Fett und klar";
+    QTest::newRow("rich text only") << "html only"
+                                    << "Fett und klar" << false << "Fett und klar";
+    QTest::newRow("line ends") << "text"
+                               << "1\r2\n3\r\n4" << false << "1\r\n2\r\n3\r\n4";
+    QTest::newRow("zero ends the text")
+        << "text" << QStringLiteral("vor") + QChar(u'\0') + "nach" << false << "vor";
+    QTest::newRow("read-only, plain text") << "text"
+                                           << "Klartext" << true << "";
+    QTest::newRow("read-only, no data") << "none"
+                                        << "" << true << "";
+}
+
+// Every way in: the keys of the clipboard and a drop. Only plain text is
+// taken, and only by an editable window; nothing else changes it.
+void PlatformTest::memoPaste() {
+    QFETCH(QString, kind);
+    QFETCH(QString, payload);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, added);
+    const QString before = QStringLiteral("AB\r\nCD");
+    for (const QString& how :
+         {QStringLiteral("Ctrl+V"), QStringLiteral("Shift+Insert"), QStringLiteral("drop")}) {
+        Memo memo(/*wrapAnywhere=*/false, /*acceptsEnter=*/true);
+        memo.resize(300, 200);
+        memo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&memo));
+        memo.replaceContent(before);
+        memo.setReadOnly(readOnly);
+        pasteInto(memo, how, kind, payload);
+        QVERIFY2(memo.text() == before + added,
+                 qPrintable(how + QStringLiteral(": ") + memo.text()));
+        if (!added.isEmpty()) {
+            QCOMPARE(memo.textCursor().position(), memo.document()->characterCount() - 1);
+        }
+    }
+}
+
+void PlatformTest::memoPasteCheck_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("selectFrom"); // the selection, in the window's positions
+    QTest::addColumn<int>("selectTo");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("caret");
+    QTest::newRow("up to the limit") << "AB" << 2 << 2 << "C\nD" << 6 << "ABC\r\nD" << 5;
+    QTest::newRow("one above") << "AB" << 2 << 2 << "C\nD" << 5 << "AB" << 2;
+    QTest::newRow("selection replaced") << "ABCDEF" << 2 << 4 << "xy" << 6 << "ABxyEF" << 4;
+    QTest::newRow("line ends of the window count")
+        << "A\r\nB" << 3 << 3 << "C" << 5 << "A\r\nBC" << 4;
+    QTest::newRow("line ends of the window count, above")
+        << "A\r\nB" << 3 << 3 << "C" << 4 << "A\r\nB" << 3;
+}
+
+// The check sees the size that the window would hold; a refusal keeps the
+// window as it was and shows the error box once the paste is done.
+void PlatformTest::memoPasteCheck() {
+    QFETCH(QString, before);
+    QFETCH(int, selectFrom);
+    QFETCH(int, selectTo);
+    QFETCH(QString, pasted);
+    QFETCH(int, limit);
+    QFETCH(QString, after);
+    QFETCH(int, caret);
+    QStringList boxes;
+    setErrorBoxHook([&](const QString&, const QString& text) { boxes << text; });
+    Memo memo(/*wrapAnywhere=*/false, /*acceptsEnter=*/true);
+    memo.replaceContent(before);
+    memo.setPasteCheck([limit](const Memo::TextSize& result) {
+        if (result.characters > static_cast<std::size_t>(limit)) {
+            throw std::runtime_error("Zu lang");
+        }
+    });
+    QTextCursor cursor = memo.textCursor();
+    cursor.setPosition(selectFrom);
+    cursor.setPosition(selectTo, QTextCursor::KeepAnchor);
+    memo.setTextCursor(cursor);
+    offerOnClipboard(QStringLiteral("text"), pasted);
+    QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(memo.text(), after);
+    QCOMPARE(memo.textCursor().position(), caret);
+    QCoreApplication::processEvents();
+    QCOMPARE(boxes, after == before ? QStringList{QStringLiteral("Zu lang.")} : QStringList{});
 }
 
 QTEST_MAIN(PlatformTest)

@@ -1,23 +1,32 @@
 #!/usr/bin/env bash
 # Starts the program on a virtual X screen with a session bus of its own and
-# the accessibility bus, then presses "load cipher text" through the
-# accessibility interface as an assistive tool does: the press must be
-# answered at once while the file dialog is open.
+# the accessibility bus, then runs a driver on it that works the window as an
+# operator or an assistive tool does. Given a button name, the driver presses
+# it through the accessibility interface: the press must be answered at once
+# while the file dialog it opens is on screen. Given a driver (a .py file),
+# that one runs with the program's process id and the arguments after it.
 # Usage: real_window_press_test.sh <program> <button name>
+#        real_window_press_test.sh <program> <driver.py> [driver arguments]
 set -euo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 <program> <button name>" >&2
+if [ $# -lt 2 ]; then
+  echo "usage: $0 <program> <button name> | <program> <driver.py> [arguments]" >&2
   exit 2
 fi
 program=$1
-button=$2
+if [[ $2 == *.py ]]; then
+  driver=("$2" "${@:3}")
+  done_message="ok: $(basename "$2") passed"
+else
+  driver=("$(dirname "$0")/press_driver.py" "$2" 3)
+  done_message="ok: the press was answered while its dialog was open"
+fi
 here=$(dirname "$0")
 # The system's own python, which has the D-Bus module; another one may be
 # first on PATH.
 python=/usr/bin/python3
 
-for tool in Xvfb xdpyinfo "$python"; do
+for tool in Xvfb xdpyinfo xdotool "$python"; do
   if ! command -v "$tool" >/dev/null; then
     echo "real_window_press_test: $tool is missing (scripts/setup.sh installs it)" >&2
     exit 1
@@ -55,7 +64,7 @@ env "${run_env[@]}" "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
 
 # In the background, so that a signal to the test ends it at once.
-env "${run_env[@]}" "$python" "$here/press_driver.py" "$program_pid" "$button" 3 &
+env "${run_env[@]}" "$python" "${driver[0]}" "$program_pid" "${driver[@]:1}" &
 driver_pid=$!
 status=0
 wait "$driver_pid" || status=$?
@@ -69,4 +78,4 @@ if [ "$status" -ne 0 ]; then
 fi
 session_stop_pid "$program_pid"
 program_pid=
-echo "ok: the press was answered while its dialog was open"
+echo "$done_message"
