@@ -7,9 +7,9 @@
 # Usage: random_operator.sh <bin dir> [seconds per program] [seed] [program...]
 set -euo pipefail
 
-# Ctrl+V, Shift+Insert and the middle click paste: "yes" once a paste with an
-# empty clipboard cannot end the program.
-paste=no
+# Ctrl+V, Shift+Insert and the middle click paste, also with an empty
+# clipboard; "no" leaves them out.
+paste=yes
 
 if [ $# -lt 1 ]; then
   echo "usage: $0 <bin dir> [seconds per program] [seed] [program...]" >&2
