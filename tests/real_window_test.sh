@@ -70,7 +70,9 @@ for entry in "${editions[@]}"; do
     continue
   fi
 
-  "$program" >"$artefacts/$edition.log" 2>&1 &
+  # Started with SIGXFSZ at its default, so that the check below sees what the
+  # program itself does, not what this test inherited. env execs the program.
+  env --default-signal=XFSZ "$program" >"$artefacts/$edition.log" 2>&1 &
   pid=$!
   appeared=no
   for _ in $(seq 1 100); do
