@@ -14,6 +14,22 @@ session_launcher_pid=
 # The environment a program of the session runs in.
 run_env=()
 
+# session_require_tools NAME PYTHON: the screen, xdotool and a python with the
+# D-Bus module, which the session and its drivers need; says what is missing.
+session_require_tools() {
+  local name=$1 python=$2 tool
+  for tool in Xvfb xdpyinfo xdotool "$python"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "$name: $tool is missing (scripts/setup.sh installs it)" >&2
+      return 1
+    fi
+  done
+  if ! "$python" -c 'import dbus' 2>/dev/null; then
+    echo "$name: $python has no dbus module (scripts/setup.sh installs it)" >&2
+    return 1
+  fi
+}
+
 session_stop_pid() {
   local pid=$1
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then

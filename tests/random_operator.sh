@@ -27,13 +27,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 python=/usr/bin/python3
 
-for tool in Xvfb xdpyinfo xdotool "$python"; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "random_operator: $tool is missing (scripts/setup.sh installs it)" >&2
-    exit 1
-  fi
-done
-
 # The sanitizers stop at the first report; CI's own settings win.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -43,6 +36,7 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/.ci/lsan.supp}
 . "$here/virtual_display.sh"
 # shellcheck source=tests/accessibility_session.sh
 . "$here/accessibility_session.sh"
+session_require_tools random_operator "$python" || exit 1
 
 start_virtual_display random_operator "$work/xvfb.log" || exit 1
 start_accessibility_session random_operator "$work" || exit 1

@@ -26,16 +26,6 @@ here=$(dirname "$0")
 # first on PATH.
 python=/usr/bin/python3
 
-for tool in Xvfb xdpyinfo xdotool "$python"; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "real_window_press_test: $tool is missing (scripts/setup.sh installs it)" >&2
-    exit 1
-  fi
-done
-if ! "$python" -c 'import dbus' 2>/dev/null; then
-  echo "real_window_press_test: $python has no dbus module (scripts/setup.sh installs it)" >&2
-  exit 1
-fi
 if [ ! -x "$program" ]; then
   echo "real_window_press_test: no program at $program" >&2
   exit 1
@@ -45,6 +35,7 @@ fi
 . "$here/virtual_display.sh"
 # shellcheck source=tests/accessibility_session.sh
 . "$here/accessibility_session.sh"
+session_require_tools real_window_press_test "$python" || exit 1
 
 show_logs() {
   local log
