@@ -150,7 +150,8 @@ class Operator:
     def type_text(self, text):
         self.log("type %r" % text)
         if text:
-            self.xdotool("type", "--delay", 8, text)
+            # "--": a text that starts with "-" is no option.
+            self.xdotool("type", "--delay", 8, "--", text)
 
     def start(self):
         bus = accessibility_bus()
