@@ -14,14 +14,14 @@ Needs DISPLAY and DBUS_SESSION_BUS_ADDRESS of a session with the
 accessibility bus.
 """
 
-import os
 import subprocess
 import sys
 import time
 
 import dbus
 
-from press_driver import CALL_TIMEOUT, Node, accessibility_bus, application_of, fail, wait_for
+from press_driver import (CALL_TIMEOUT, Node, accessibility_bus, application_of, fail,
+                          program_alive, wait_for)
 
 TEXT = "org.a11y.atspi.Text"
 COMPONENT = "org.a11y.atspi.Component"
@@ -51,21 +51,11 @@ def click_into(window):
             "click", "1")
 
 
-def alive(pid):
-    try:
-        os.kill(pid, 0)
-    except ProcessLookupError:
-        return False
-    # A program that died but was not yet waited for is a zombie.
-    with open("/proc/%d/stat" % pid) as stat:
-        return stat.read().split(")")[-1].split()[0] != "Z"
-
-
 def settle(pid, what):
     # The program has answered every event sent so far once its windows
     # answer the accessibility bus again.
     time.sleep(0.3)
-    if not alive(pid):
+    if not program_alive(pid):
         fail("the program ended after %s" % what)
 
 

@@ -42,6 +42,15 @@ def wait_for(what, seconds, probe):
         time.sleep(0.1)
 
 
+def program_alive(pid):
+    # A program that died but was not yet waited for is a zombie.
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def accessibility_bus():
     session = dbus.SessionBus()
 

@@ -21,7 +21,8 @@ import dbus
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import press_driver  # noqa: E402
-from press_driver import Node, accessibility_bus, application_of, wait_for  # noqa: E402
+from press_driver import (Node, accessibility_bus, application_of,  # noqa: E402
+                          program_alive, wait_for)
 
 COMPONENT = "org.a11y.atspi.Component"
 ACTION = "org.a11y.atspi.Action"
@@ -81,11 +82,7 @@ class Operator:
         subprocess.run(["xdotool"] + [str(a) for a in args], check=True, timeout=ANSWER_LIMIT)
 
     def alive(self):
-        try:
-            with open("/proc/%d/stat" % self.pid) as stat:
-                return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
-        except OSError:
-            return False
+        return program_alive(self.pid)
 
     def living(self):
         if not self.alive():
